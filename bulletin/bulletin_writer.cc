@@ -1,0 +1,158 @@
+#include "bulletin/bulletin_writer.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "files/dos_path.h"
+#include "files/output_file.h"
+
+namespace quillory {
+namespace {
+
+// The templates as written, with "|" standing for the vertical bar 0xB3.
+constexpr std::string_view kFirstRowTemplate =
+    R"(\  \| \  \\              \ \  \###### \  \| \  \\              \ \  \###### \  \| \  \\              \ \  \###### \  \|@X0F)";
+constexpr std::string_view kSecondRowTemplate =
+    R"(\  \| \  \\              \ \  \###### \  \| \  \\              \ \  \####.# \  \| \  \\              \ \  \####.# \  \|@X0F)";
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kWhite = "@X0F";
+constexpr char kVertical = '\xB3';
+constexpr int kSegmentWidth = 25;
+
+RowTemplate parseWithBars(std::string_view text) {
+  std::string bytes(text);
+  for (char& c : bytes) {
+    if (c == '|') c = kVertical;
+  }
+  return parseTemplate(bytes);
+}
+
+struct BorderBytes {
+  char left, tee, right;
+};
+constexpr BorderBytes kTopBorder{'\xDA', '\xC2', '\xBF'};
+constexpr BorderBytes kMiddleBorder{'\xC3', '\xC5', '\xB4'};
+constexpr BorderBytes kBottomBorder{'\xC0', '\xC1', '\xD9'};
+
+void appendBorder(std::string& out, const SiteConfig& site, BorderBytes border) {
+  const std::string segment(kSegmentWidth, '\xC4');
+  out.append(site.frameColor);
+  out.push_back(border.left);
+  out.append(segment).push_back(border.tee);
+  out.append(segment).push_back(border.tee);
+  out.append(segment).push_back(border.right);
+  out.append(kWhite).append(kLineEnd);
+}
+
+struct HeadingCell {
+  int before;
+  std::string_view heading;
+  int after;
+};
+constexpr std::array<HeadingCell, 3> kFirstHeadings{{{10, "Calls", 10}, {9, "Uploads", 9}, {8, "Downloads", 8}}};
+constexpr std::array<HeadingCell, 3> kSecondHeadings{
+    {{8, "Messages", 9}, {6, "Megs Uploaded", 6}, {5, "Megs Downloaded", 5}}};
+
+void appendHeadings(std::string& out, const SiteConfig& site, const std::array<HeadingCell, 3>& cells) {
+  for (const HeadingCell& cell : cells) {
+    out.append(site.frameColor).push_back(kVertical);
+    out.append(static_cast<size_t>(cell.before), ' ');
+    out.append(site.headingColor).append(cell.heading);
+    out.append(static_cast<size_t>(cell.after), ' ');
+  }
+  out.append(site.frameColor).push_back(kVertical);
+  out.append(kWhite).append(kLineEnd);
+}
+
+// Callers' names come from the user file: control bytes in them would break
+// the bulletin's lines or reach callers' terminals as commands.
+std::string printableName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+struct Column {
+  RankCategory category;
+  bool inMegabytes;
+};
+
+void appendDataRows(std::string& out, const SiteConfig& site, const TopTables& tables,
+                    const RowTemplate& rowTemplate, const std::array<Column, 3>& columns) {
+  for (int slot = 1; slot <= kTopSlots; ++slot) {
+    std::array<std::string, 3> names;
+    std::vector<RowItem> items;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const TopEntry& e = entry(tableOf(tables, columns[c].category), slot);
+      names[c] = printableName(e.name);
+      items.insert(items.end(), {site.frameColor, site.nameColor, names[c], site.numberColor,
+                                 columns[c].inMegabytes ? toMegabytes(e.value) : e.value});
+    }
+    items.push_back(site.frameColor);
+    out.append(renderRow(rowTemplate, items)).append(kLineEnd);
+  }
+}
+
+std::vector<FileIdentity> inputFilesOf(const RunContext& context) {
+  std::vector<FileIdentity> identities;
+  for (const std::string& dosPath : {context.configPath, context.site.usersPath}) {
+    const std::optional<std::string> hostPath = findExistingPath(dosPath);
+    struct stat info;
+    if (hostPath && stat(hostPath->c_str(), &info) == 0) identities.push_back({info.st_dev, info.st_ino});
+  }
+  return identities;
+}
+
+}  // namespace
+
+const RowTemplate& firstRowTemplate() {
+  static const RowTemplate parsed = parseWithBars(kFirstRowTemplate);
+  return parsed;
+}
+
+const RowTemplate& secondRowTemplate() {
+  static const RowTemplate parsed = parseWithBars(kSecondRowTemplate);
+  return parsed;
+}
+
+float toMegabytes(float kilobytes) {
+  return static_cast<float>(std::floor(static_cast<double>(kilobytes) / 100.0) / 10.0);
+}
+
+std::string renderBulletin(const SiteConfig& site, const TopTables& tables) {
+  std::string out;
+  out.append("@CLS@").append(kLineEnd);
+  appendBorder(out, site, kTopBorder);
+  appendHeadings(out, site, kFirstHeadings);
+  appendBorder(out, site, kMiddleBorder);
+  appendDataRows(out, site, tables, firstRowTemplate(),
+                 {{{RankCategory::Calls, false}, {RankCategory::Uploads, false}, {RankCategory::Downloads, false}}});
+  appendBorder(out, site, kBottomBorder);
+  out.append("@MOREON@@MORE@").append(kLineEnd);
+  appendBorder(out, site, kTopBorder);
+  appendHeadings(out, site, kSecondHeadings);
+  appendBorder(out, site, kMiddleBorder);
+  appendDataRows(out, site, tables, secondRowTemplate(),
+                 {{{RankCategory::Messages, false}, {RankCategory::MegsUploaded, true},
+                   {RankCategory::MegsDownloaded, true}}});
+  appendBorder(out, site, kBottomBorder);
+  out.append(25, ' ').append("@X08Quillory 1.0 by Brantwick@X0F").append(kLineEnd);
+  return out;
+}
+
+void writeBulletin(const RunContext& context, const TopTables& tables) {
+  const std::string bulletin = renderBulletin(context.site, tables);
+  OutputFile file = openForWriting(context.site.bulletinPath, inputFilesOf(context));
+  writeBytes(file, bulletin);
+  closeFile(file);
+}
+
+}  // namespace quillory

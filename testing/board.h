@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+
+namespace quillory::testing {
+
+// The counters of one user record, in record order.
+struct Counters {
+  std::int32_t calls = 0;  // stored as 16 bits
+  std::int32_t uploads = 0;
+  std::int32_t downloads = 0;
+  std::int32_t uploadKilobytes = 0;
+  std::int32_t downloadKilobytes = 0;
+  std::int32_t messages = 0;
+};
+
+// Builds a user file record by record, putting names and counters at their
+// offsets and zeros everywhere else.
+struct UserFileBuilder {
+  std::string bytes;
+
+  // Names of up to 60 bytes get their NUL; a 61-byte name fills the field without one.
+  UserFileBuilder& addRecord(std::string_view fullName, std::string_view alias, const Counters& counters);
+  UserFileBuilder& addRawRecord(std::string record);
+};
+
+// A temporary board: a configuration file, its user file and its bulletin.
+struct Board {
+  ScratchDir dir;
+
+  // Seven configuration lines joined with CR LF (and one after the last).
+  void writeConfig(const std::vector<std::string>& lines, const std::string& name = "quillory.cfg");
+  // Writes BBS/MWORK/USERS.DAT below the board directory.
+  void writeUsers(std::string_view bytes);
+  std::string usersFile() const { return dir.file("BBS/MWORK/USERS.DAT"); }
+  std::string bulletinFile() const { return dir.file("TOP15.BBS"); }
+  // A configuration with the usual colours, reading BBS and writing TOP15.BBS.
+  void writeStandardConfig(const std::string& nameMode = "", const std::string& frame = "@X09");
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+struct RunOptions {
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// Runs `program` with `args` in `dir`, standard output and error captured
+// (standard output is not a terminal).
+RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// Runs the quillory binary under test.
+RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args = {},
+                      const RunOptions& options = {});
+
+// The console text that every run starts with.
+inline constexpr std::string_view kBanner =
+    "Quillory 1.0 by Brantwick\n"
+    "Brantwick's Top 15 Users\n"
+    "Ranks the board's users and writes the Top 15 bulletin.\n";
+
+// The seven spinner frames one record shows.
+inline constexpr std::string_view kRecordFrames = "\r/\r-\r\\\r|\r/\r-\r\\";
+
+}  // namespace quillory::testing

@@ -1,0 +1,141 @@
+// Writes a deterministic user file of plausible users: the sample board and
+// the benchmark's large boards. The same seed always gives the same bytes.
+//
+//   quillory-make-board [--rising] [--seed N] RECORDS OUTPUT
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRecordSize = 1024;
+constexpr size_t kNameField = 61;
+
+constexpr std::array<std::string_view, 32> kFirstNames = {
+    "Alice", "Bob",   "Carol", "Dave",   "Erin",  "Frank",  "Grace", "Heidi", "Ivan",  "Judy",  "Karl",
+    "Linda", "Mallory", "Ned", "Olivia", "Peggy", "Quentin", "Rupert", "Sybil", "Trent", "Ursula", "Victor",
+    "Walter", "Xena", "Yvonne", "Zack",  "Moira",  "Dmitri", "Hana",  "Tomas", "Ines",  "Kofi"};
+constexpr std::array<std::string_view, 24> kLastNames = {
+    "Anderson", "Brandt", "Castillo", "Dupont", "Eriksen", "Fischer", "Garcia", "Hughes",
+    "Ito",      "Jensen", "Kowalski", "Larsen", "Moreau",  "Novak",   "Okafor", "Petrov",
+    "Quinn",    "Rossi",  "Schmidt",  "Tanaka", "Umar",    "Varga",   "Weber",  "Young"};
+constexpr std::array<std::string_view, 24> kHandles = {
+    "Zero Cool", "Acid Burn", "Phantom",  "Lord Nikon", "Cereal", "The Plague", "Blue Box", "Modem Ghost",
+    "Night Owl", "Sysop Jr",  "Dial Tone", "Bit Rot",   "Carrier", "Baud Rate", "ANSI Queen", "Warez Wolf",
+    "Xmodem",    "Ymodem",    "Zmodem",   "Kermit",     "Line Noise", "Hayes", "Door Game", "Fido"};
+
+// splitmix64: small, fast and the same on every machine.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+};
+
+void putInt16(char* p, std::int32_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  p[0] = static_cast<char>(u & 0xFF);
+  p[1] = static_cast<char>(u >> 8);
+}
+
+void putInt32(char* p, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+// The name, a NUL, and leftover bytes after it as a board leaves them.
+void putName(char* field, const std::string& name) {
+  const size_t length = std::min(name.size(), kNameField - 1);
+  std::memcpy(field, name.data(), length);
+  field[length] = '\0';
+}
+
+// Mostly small counts, some zero, a few negative, a rare one near the 32-bit limit.
+std::int32_t counter(Random& random, std::uint32_t typical) {
+  const std::uint32_t roll = random.below(1000);
+  if (roll < 100) return 0;
+  if (roll < 110) return -static_cast<std::int32_t>(random.below(1000)) - 1;
+  if (roll < 112) return 2147483647 - static_cast<std::int32_t>(random.below(100000));
+  return static_cast<std::int32_t>(random.below(typical) + 1);
+}
+
+void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) {
+  for (size_t i = 0; i < kRecordSize; i += 8) {
+    const std::uint64_t noise = random.next();
+    std::memcpy(record + i, &noise, 8);
+  }
+  std::string fullName = std::string(kFirstNames[random.below(kFirstNames.size())]) + " " +
+                         std::string(kLastNames[random.below(kLastNames.size())]);
+  std::string alias = std::string(kHandles[random.below(kHandles.size())]);
+  if (random.below(4) == 0) alias += " " + std::to_string(random.below(100));
+  putName(record + 0, fullName);
+  putName(record + 61, alias);
+  if (rising) {
+    const auto v = static_cast<std::int32_t>(index + 1);
+    putInt16(record + 410, v > 32767 ? 32767 : v);
+    for (size_t offset : {432, 436, 440, 444, 448}) putInt32(record + offset, v);
+    return;
+  }
+  const std::uint32_t callsRoll = random.below(1000);
+  putInt16(record + 410, callsRoll < 100 ? 0 : callsRoll < 105 ? 40000 : static_cast<std::int32_t>(random.below(3000)));
+  putInt32(record + 432, counter(random, 300));
+  putInt32(record + 436, counter(random, 2000));
+  putInt32(record + 440, counter(random, 5000000));
+  putInt32(record + 444, counter(random, 8000000));
+  putInt32(record + 448, counter(random, 4000));
+}
+
+int usage() {
+  std::fputs("usage: quillory-make-board [--rising] [--seed N] RECORDS OUTPUT\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool rising = false;
+  std::uint64_t seed = 1994;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--rising") {
+      rising = true;
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (positional.size() != 2) return usage();
+  const std::uint64_t records = std::strtoull(positional[0].c_str(), nullptr, 10);
+  std::FILE* out = std::fopen(positional[1].c_str(), "wb");
+  if (out == nullptr) {
+    std::perror(positional[1].c_str());
+    return 1;
+  }
+  Random random{seed};
+  std::vector<char> record(kRecordSize);
+  for (std::uint64_t i = 0; i < records; ++i) {
+    fillRecord(record.data(), i, rising, random);
+    if (std::fwrite(record.data(), 1, kRecordSize, out) != kRecordSize) {
+      std::perror(positional[1].c_str());
+      std::fclose(out);
+      return 1;
+    }
+  }
+  if (std::fclose(out) != 0) {
+    std::perror(positional[1].c_str());
+    return 1;
+  }
+  return 0;
+}
