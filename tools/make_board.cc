@@ -77,7 +77,10 @@ void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) 
   std::string fullName = std::string(kFirstNames[random.below(kFirstNames.size())]) + " " +
                          std::string(kLastNames[random.below(kLastNames.size())]);
   std::string alias = std::string(kHandles[random.below(kHandles.size())]);
-  if (random.below(4) == 0) alias += " " + std::to_string(random.below(100));
+  if (random.below(4) == 0) {
+    alias.push_back(' ');
+    alias.append(std::to_string(random.below(100)));
+  }
   putName(record + 0, fullName);
   putName(record + 61, alias);
   if (rising) {
