@@ -1,1 +1,194 @@
+#include "bulletin/bulletin_writer.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+
+#include "testing/board.h"
+#include "testing/expected_bulletin.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillory::testing;
+
+TEST(ToMegabytesTest, CutsKilobytesToTenthsOfAMegabyte) {
+  const struct {
+    float kilobytes;
+    float megabytes;
+  } cases[] = {
+      {0, 0.0f},          {99, 0.0f},          {100, 0.1f},          {199, 0.1f},
+      {1999, 1.9f},       {123456, 123.4f},    {9999999, 9999.9f},   {10000000, 10000.0f},
+      {2147483648.0f, 2147483.6f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(toMegabytes(c.kilobytes)), std::bit_cast<std::uint32_t>(c.megabytes))
+        << c.kilobytes;
+  }
+}
+
+// Runs of the real binary, checked against bulletins written out by hand.
+class BulletinRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UserFileBuilder users;
+    users.addRecord("Ann Smith", "", {.calls = 42, .uploads = 7, .downloads = 1234, .uploadKilobytes = 123456,
+                                      .downloadKilobytes = 10000000, .messages = 999999})
+        .addRecord("Bob", "", {.calls = 9, .uploads = 1000000, .downloads = 1, .uploadKilobytes = 1999,
+                               .downloadKilobytes = 9999999, .messages = 5});
+    board.writeUsers(users.bytes);
+  }
+
+  RunResult run() { return runQuillory(board.dir.path.string()); }
+  std::string bulletin() const { return readFile(board.bulletinFile()); }
+  std::string configWithBulletin(const std::string& path) {
+    board.writeConfig({"BBS", path, "", "@X09", "@X0E", "@X0B", "@X0A"});
+    return path;
+  }
+  void expectBulletinFailure(const std::string& path) {
+    const RunResult result = run();
+    EXPECT_EQ(result.status, 1) << path;
+    EXPECT_EQ(result.out, std::string(kBanner) + std::string(kRecordFrames) + std::string(kRecordFrames) +
+                              "File Not Found - " + path + "\n")
+        << path;
+    EXPECT_EQ(result.err, "");
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(board.dir.path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  Board board;
+};
+
+const std::string kFirstRowByHand =
+    "@X09\xB3 @X0BAnn Smith        @X0A    42 @X09\xB3 @X0BBob              @X0A%1000000 @X09\xB3 "
+    "@X0BAnn Smith        @X0A  1234 @X09\xB3@X0F\r\n";
+const std::string kSecondRowByHand =
+    "@X09\xB3 @X0BAnn Smith        @X0A999999 @X09\xB3 @X0BAnn Smith        @X0A 123.4 @X09\xB3 "
+    "@X0BAnn Smith        @X0A%10000.0 @X09\xB3@X0F\r\n";
+
+TEST_F(BulletinRunTest, SmallBoardByteForByte) {
+  board.writeStandardConfig();
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + std::string(kRecordFrames) + std::string(kRecordFrames) + "\r \n");
+  const std::string expected = expectedBulletin(
+      {},
+      {{whole("Ann Smith", 42), whole("Bob", 1000000), whole("Ann Smith", 1234)},
+       {whole("Bob", 9), whole("Ann Smith", 7), whole("Bob", 1)}},
+      {{whole("Ann Smith", 999999), {"Ann Smith", " 123.4"}, {"Ann Smith", "%10000.0"}},
+       {whole("Bob", 5), {"Bob", "   1.9"}, {"Bob", "9999.9"}}});
+  EXPECT_EQ(bulletin(), expected);
+  EXPECT_NE(expected.find("\r\n" + kFirstRowByHand), std::string::npos);
+  EXPECT_NE(expected.find("\r\n" + kSecondRowByHand), std::string::npos);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 41);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
+}
+
+TEST_F(BulletinRunTest, FrameColourAsWrittenInTheFixedLines) {
+  for (const std::string frame : {"", "@X"}) {
+    board.writeStandardConfig("", frame);
+    ASSERT_EQ(run().status, 0);
+    Colours colours;
+    colours.frame = frame;
+    const std::string text = bulletin();
+    EXPECT_EQ(text.substr(0, 7 + frame.size() + 2), "@CLS@\r\n" + frame + "\xDA\xC4") << frame;
+    EXPECT_EQ(text, expectedBulletin(colours,
+                                     {{whole("Ann Smith", 42), whole("Bob", 1000000), whole("Ann Smith", 1234)},
+                                      {whole("Bob", 9), whole("Ann Smith", 7), whole("Bob", 1)}},
+                                     {{whole("Ann Smith", 999999), {"Ann Smith", " 123.4"}, {"Ann Smith", "%10000.0"}},
+                                      {whole("Bob", 5), {"Bob", "   1.9"}, {"Bob", "9999.9"}}}))
+        << frame;
+  }
+}
+
+TEST_F(BulletinRunTest, EmptyTables) {
+  board.writeUsers("");
+  board.writeStandardConfig();
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {}, {}));
+}
+
+TEST_F(BulletinRunTest, ControlBytesInNamesAreShownAsQuestionMarks) {
+  board.writeUsers(UserFileBuilder().addRecord("Evil\r\n\x1B[2J\x1A\x7F\xB3@X0C", "", {.calls = 1}).bytes);
+  board.writeStandardConfig();
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(bulletin(),
+            expectedBulletin({}, {{whole("Evil???[2J??\xB3@X0C", 1), kEmptyWhole, kEmptyWhole}}, {}));
+}
+
+TEST_F(BulletinRunTest, OlderLongerBulletinIsReplacedExactly) {
+  board.writeStandardConfig();
+  writeFile(board.bulletinFile(), std::string(100000, 'o'));
+  chmod(board.bulletinFile().c_str(), 0604);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(bulletin().size(), expectedBulletin({}, {}, {}).size() + 4);  // two wide numbers, two bytes each
+  EXPECT_EQ(bulletin().substr(bulletin().size() - 2), "\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(board.bulletinFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
+}
+
+TEST_F(BulletinRunTest, BulletinThatCannotBeWrittenIsReportedByItsPath) {
+  fs::create_directory(board.dir.path / "ADIR");
+  for (const std::string path : {"MISSING\\TOP15.BBS", "ADIR", "", "  "}) {
+    expectBulletinFailure(configWithBulletin(path));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ADIR", "BBS", "quillory.cfg"})) << path;
+    EXPECT_TRUE(fs::is_empty(board.dir.path / "ADIR"));
+  }
+}
+
+TEST_F(BulletinRunTest, ReadOnlyBulletinFailsForAUserWhoMayNotWriteIt) {
+  configWithBulletin("TOP15.BBS");
+  writeFile(board.bulletinFile(), "old");
+  chmod(board.bulletinFile().c_str(), 0444);
+  if (access(board.bulletinFile().c_str(), W_OK) == 0) {
+    EXPECT_EQ(run().status, 0);  // root may write it, as on the board itself
+  } else {
+    expectBulletinFailure("TOP15.BBS");
+    EXPECT_EQ(bulletin(), "old");
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
+}
+
+TEST_F(BulletinRunTest, NeverWritesOverTheUserFileOrTheConfiguration) {
+  const std::string users = readFile(board.usersFile());
+  for (const std::string path : {"BBS\\MWORK\\USERS.DAT", "bbs/mwork/users.dat", "QUILLORY.CFG"}) {
+    const std::string config = configWithBulletin(path);
+    const std::string configBytes = readFile(board.dir.file("quillory.cfg"));
+    expectBulletinFailure(path);
+    EXPECT_EQ(readFile(board.usersFile()), users);
+    EXPECT_EQ(readFile(board.dir.file("quillory.cfg")), configBytes);
+  }
+}
+
+TEST_F(BulletinRunTest, WriteFailurePartWayLeavesTheOldBulletin) {
+  configWithBulletin("TOP15.BBS");
+  writeFile(board.bulletinFile(), "the old bulletin");
+  const RunResult result = runQuillory(board.dir.path.string(), {}, {.fileSizeLimit = 1000});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kBanner) + std::string(kRecordFrames) + std::string(kRecordFrames) +
+                            "File Not Found - TOP15.BBS\n");
+  EXPECT_EQ(bulletin(), "the old bulletin");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
+}
+
+TEST_F(BulletinRunTest, SymbolicLinkToTheBulletinIsKept) {
+  configWithBulletin("LINK.BBS");
+  writeFile(board.dir.file("real.bbs"), "old");
+  fs::create_symlink("real.bbs", board.dir.path / "LINK.BBS");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(fs::is_symlink(board.dir.path / "LINK.BBS"));
+  EXPECT_EQ(readFile(board.dir.file("real.bbs")).substr(0, 7), "@CLS@\r\n");
+}
+
+}  // namespace
+}  // namespace quillory
