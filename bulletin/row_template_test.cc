@@ -15,17 +15,17 @@ std::string describe(const RowTemplate& t) {
   for (const TemplateSegment& s : t.segments) {
     switch (s.kind) {
       case Kind::Literal:
-        out += "'" + s.literal + "'";
+        out.append("'").append(s.literal).append("'");
         break;
       case Kind::Text:
-        out += "T" + std::to_string(s.width);
+        out.append("T").append(std::to_string(s.width));
         break;
       case Kind::Number:
-        out += "N" + std::to_string(s.number.integerPositions) + (s.number.hasPoint ? "." : "") +
-               std::to_string(s.number.decimals);
+        out.append("N").append(std::to_string(s.number.integerPositions));
+        out.append(s.number.hasPoint ? "." : "").append(std::to_string(s.number.decimals));
         break;
     }
-    out += " ";
+    out.append(" ");
   }
   return out;
 }
