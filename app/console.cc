@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace quillory {
 namespace {
@@ -29,12 +32,10 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Console openConsole(int fd) {
-  Console console;
+void openConsole(Console& console, int fd) {
   console.fd = fd;
   console.isTerminal = isatty(fd) == 1;
-  console.buffer.reserve(kConsoleBufferSize + 64);
-  return console;
+  console.used = 0;
 }
 
 void setColour(Console& console, int foreground, int background) {
@@ -44,8 +45,13 @@ void setColour(Console& console, int foreground, int background) {
 }
 
 void writeText(Console& console, std::string_view text) {
-  console.buffer.append(text);
-  if (console.buffer.size() >= kConsoleBufferSize) flushConsole(console);
+  while (!text.empty()) {
+    if (console.used == console.bytes.size()) flushConsole(console);
+    const size_t n = std::min(text.size(), console.bytes.size() - console.used);
+    std::memcpy(console.bytes.data() + console.used, text.data(), n);
+    console.used += n;
+    text.remove_prefix(n);
+  }
 }
 
 void writeLine(Console& console, std::string_view text) {
@@ -55,11 +61,11 @@ void writeLine(Console& console, std::string_view text) {
 
 void flushConsole(Console& console, bool finished) {
   if (finished && console.colourChanged) {
-    console.buffer.append("\x1b[0m");
+    writeText(console, "\x1b[0m");
     console.colourChanged = false;
   }
-  writeAll(console.fd, console.buffer);
-  console.buffer.clear();
+  writeAll(console.fd, pendingText(console));
+  console.used = 0;
 }
 
 void erase(ProgressSpinner& spinner) {

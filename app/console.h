@@ -1,29 +1,33 @@
 #pragma once
 
-#include <string>
+#include <array>
 #include <string_view>
 
 namespace quillory {
 
-// The text console: standard output, buffered in its own byte buffer and
+inline constexpr size_t kConsoleBufferSize = 32 * 1024;
+
+// The text console: standard output, collected in its own byte buffer and
 // written out when the buffer fills, at flushConsole() and before exit.
 // Colours are ANSI SGR sequences, sent only when the output is a terminal.
 struct Console {
   int fd = 1;
   bool isTerminal = false;
   bool colourChanged = false;
-  std::string buffer;
+  size_t used = 0;
+  std::array<char, kConsoleBufferSize> bytes;
 };
 
-inline constexpr size_t kConsoleBufferSize = 64 * 1024;
+void openConsole(Console& console, int fd);
 
-Console openConsole(int fd);
+// The bytes written but not yet sent.
+inline std::string_view pendingText(const Console& console) { return {console.bytes.data(), console.used}; }
 
 // Colours of the 16-colour text palette: 0 black, 9 light blue, 15 bright white.
 void setColour(Console& console, int foreground, int background);
 void writeText(Console& console, std::string_view text);
 void writeLine(Console& console, std::string_view text);
-// Writes out the buffer; restores the terminal's colours when `finished`.
+// Sends the buffer; restores the terminal's colours when `finished`.
 void flushConsole(Console& console, bool finished = false);
 
 // The one-character progress indicator at column 1 of the current row.
@@ -33,10 +37,11 @@ struct ProgressSpinner {
 
 // Moves to column 1 and shows `frame` there, leaving the cursor at column 2.
 inline void showFrame(ProgressSpinner& spinner, char frame) {
-  std::string& out = spinner.console.buffer;
-  out.push_back('\r');
-  out.push_back(frame);
-  if (out.size() >= kConsoleBufferSize) flushConsole(spinner.console);
+  Console& console = spinner.console;
+  if (console.used + 2 > console.bytes.size()) flushConsole(console);
+  console.bytes[console.used] = '\r';
+  console.bytes[console.used + 1] = frame;
+  console.used += 2;
 }
 
 // Replaces the spinner's character with a blank and ends the line.

@@ -1,30 +1,33 @@
 #include "ranking/top_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace quillory {
 
-void offer(TopTable& table, std::string_view name, std::int32_t value) {
+void placeOffer(TopTable& table, std::string_view name, std::int32_t value) {
   const double candidate = value;
-  // Most offers on a large board fall below the last slot; they cost this one test.
-  if (!(candidate > static_cast<double>(table.slots.back().value))) return;
-  auto slot = table.slots.begin();
-  while (!(candidate > static_cast<double>(slot->value))) ++slot;
-  // The entry dropping out of slot 15 rotates up to the insertion slot and is
-  // overwritten there, so its name's storage is reused.
-  std::rotate(slot, table.slots.end() - 1, table.slots.end());
-  slot->name.assign(name);
-  slot->value = static_cast<float>(value);
+  size_t slot = 0;
+  while (slot < kTopSlots && !(candidate > static_cast<double>(table.values[slot]))) ++slot;
+  if (slot == kTopSlots) return;
+  // The name storage of the entry dropping out of slot 15 takes the new name.
+  const std::uint8_t freed = table.nameOf[kTopSlots - 1];
+  const size_t moved = kTopSlots - 1 - slot;
+  std::memmove(&table.values[slot + 1], &table.values[slot], moved * sizeof(float));
+  std::memmove(&table.nameOf[slot + 1], &table.nameOf[slot], moved);
+  table.values[slot] = static_cast<float>(value);
+  table.nameOf[slot] = freed;
+  TopTable::NameBytes& stored = table.names[freed];
+  stored.length = static_cast<std::uint8_t>(std::min(name.size(), kMaxNameLength));
+  if (stored.length > 0) std::memcpy(stored.bytes.data(), name.data(), stored.length);
 }
 
-const TopEntry& entry(const TopTable& table, int slot) { return table.slots.at(static_cast<size_t>(slot - 1)); }
-
-TopTable& tableOf(TopTables& tables, RankCategory category) {
-  return tables[static_cast<size_t>(category) - 1];
-}
-
-const TopTable& tableOf(const TopTables& tables, RankCategory category) {
-  return tables[static_cast<size_t>(category) - 1];
+TopEntry entry(const TopTable& table, int slot) {
+  if (slot < 1 || slot > kTopSlots) throw std::out_of_range("slot");
+  const auto k = static_cast<size_t>(slot - 1);
+  const TopTable::NameBytes& name = table.names[table.nameOf[k]];
+  return {std::string_view(name.bytes.data(), name.length), table.values[k]};
 }
 
 }  // namespace quillory

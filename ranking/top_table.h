@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace quillory {
@@ -12,9 +11,13 @@ enum class RankCategory { Calls = 1, Uploads, Downloads, Messages, MegsUploaded,
 
 inline constexpr int kRankCategoryCount = 6;
 inline constexpr int kTopSlots = 15;
+inline constexpr size_t kMaxNameLength = 60;
 
+// One slot as read back: the display name (empty in a slot never filled) and
+// the value (0.0 in a slot never filled). The name stays valid until the
+// table's next offer.
 struct TopEntry {
-  std::string name;  // the display name, 0 to 60 bytes; empty in a slot never filled
+  std::string_view name;
   float value = 0.0f;
 };
 
@@ -22,20 +25,40 @@ struct TopEntry {
 // the filled slots are 1 to k, each at least 1.0; equal values stand in the
 // order they were offered.
 struct TopTable {
-  std::array<TopEntry, kTopSlots> slots;
+  struct NameBytes {
+    std::uint8_t length = 0;
+    std::array<char, kMaxNameLength> bytes;
+  };
+  // Slot k holds values[k] and the name kept in names[nameOf[k]]. Moving an
+  // entry moves its value and the index of its name, never the name itself.
+  std::array<float, kTopSlots> values{};
+  std::array<std::uint8_t, kTopSlots> nameOf{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  std::array<NameBytes, kTopSlots> names{};
 };
 
 using TopTables = std::array<TopTable, kRankCategoryCount>;
 
-// Places the candidate above the first slot whose value it strictly exceeds
-// (compared exactly, as doubles), moving the rest down and dropping slot 15;
-// does nothing when it exceeds none. The value is stored as the nearest float.
-void offer(TopTable& table, std::string_view name, std::int32_t value);
+// Places a candidate that strictly exceeds some slot's value (compared
+// exactly, as doubles) above the first such slot, moving the rest down and
+// dropping slot 15. The value is stored as the nearest float; a name longer
+// than 60 bytes keeps its first 60.
+void placeOffer(TopTable& table, std::string_view name, std::int32_t value);
+
+// Offers a candidate to the table; one that does not exceed slot 15 costs
+// this one comparison and changes nothing.
+inline void offer(TopTable& table, std::string_view name, std::int32_t value) {
+  if (static_cast<double>(value) > static_cast<double>(table.values[kTopSlots - 1])) placeOffer(table, name, value);
+}
 
 // Slot 1 to 15 of a table.
-const TopEntry& entry(const TopTable& table, int slot);
+TopEntry entry(const TopTable& table, int slot);
 
-TopTable& tableOf(TopTables& tables, RankCategory category);
-const TopTable& tableOf(const TopTables& tables, RankCategory category);
+inline TopTable& tableOf(TopTables& tables, RankCategory category) {
+  return tables[static_cast<size_t>(category) - 1];
+}
+
+inline const TopTable& tableOf(const TopTables& tables, RankCategory category) {
+  return tables[static_cast<size_t>(category) - 1];
+}
 
 }  // namespace quillory

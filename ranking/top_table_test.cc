@@ -16,7 +16,7 @@ struct Slot {
 
 std::vector<Slot> slotsOf(const TopTable& table) {
   std::vector<Slot> slots;
-  for (int slot = 1; slot <= kTopSlots; ++slot) slots.push_back({entry(table, slot).name, entry(table, slot).value});
+  for (int slot = 1; slot <= kTopSlots; ++slot) slots.push_back({std::string(entry(table, slot).name), entry(table, slot).value});
   return slots;
 }
 

@@ -64,6 +64,7 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
   TopTables tables;
   Console console;
+  console.fd = -1;
   ProgressSpinner spinner{console};
   scanRecords(file, count, "", tables, spinner);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
@@ -71,7 +72,7 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
-  EXPECT_EQ(console.buffer, std::string(kRecordFrames) + std::string(kRecordFrames) + std::string(kRecordFrames));
+  EXPECT_EQ(pendingText(console), std::string(kRecordFrames) + std::string(kRecordFrames) + std::string(kRecordFrames));
 }
 
 // Runs of the real binary on user files built in the test.
