@@ -139,10 +139,12 @@ TEST_F(BulletinRunTest, OlderLongerBulletinIsReplacedExactly) {
 
 TEST_F(BulletinRunTest, BulletinThatCannotBeWrittenIsReportedByItsPath) {
   fs::create_directory(board.dir.path / "ADIR");
-  for (const std::string path : {"MISSING\\TOP15.BBS", "ADIR", "", "  "}) {
+  writeFile(board.bulletinFile(), "the old bulletin");
+  for (const std::string path : {"MISSING\\TOP15.BBS", "ADIR", "", "  ", "TOP15.BBS\\SUB"}) {
     expectBulletinFailure(configWithBulletin(path));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"ADIR", "BBS", "quillory.cfg"})) << path;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ADIR", "BBS", "TOP15.BBS", "quillory.cfg"})) << path;
     EXPECT_TRUE(fs::is_empty(board.dir.path / "ADIR"));
+    EXPECT_EQ(bulletin(), "the old bulletin");
   }
 }
 
