@@ -1,0 +1,47 @@
+#include "view/png_view.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/board.h"
+#include "view/png_file.h"
+
+namespace quillory::view {
+namespace {
+
+using namespace quillory::testing;
+
+TEST(PngViewTest, PauseCodesAreTakenOut) {
+  EXPECT_EQ(withoutPauseCodes("@CLS@\r\n@MOREON@@MORE@\r\n@MORE@X@MOREOFF@"), "@CLS@\r\n\r\nX@MOREOFF@");
+}
+
+TEST(PngViewTest, PictureOfABulletin) {
+  Board board;
+  board.writeStandardConfig();
+  board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 5}).bytes);
+  ASSERT_EQ(runQuillory(board.dir.path.string()).status, 0);
+  const RunResult result = runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--png", "top15.png", "TOP15.BBS"});
+  if (!pngAvailable()) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillory-view: --png is not available in this build (it needs libansilove)\n");
+    GTEST_SKIP() << "built without libansilove";
+  }
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto header = testing::checkedPngHeader(readFile(board.dir.file("top15.png")));
+  ASSERT_TRUE(header.has_value());
+  // 80 columns of 8 pixels; the bulletin's 41 lines of 16.
+  EXPECT_EQ(header->width, 640u);
+  EXPECT_EQ(header->height, 41u * 16u);
+}
+
+TEST(PngViewTest, UnwritablePictureIsReported) {
+  if (!pngAvailable()) GTEST_SKIP() << "built without libansilove";
+  ScratchDir dir;
+  writeFile(dir.file("b.bbs"), "@X0Fhello\r\n");
+  const RunResult result = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--png", "nodir/b.png", "b.bbs"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.starts_with("quillory-view: cannot write nodir/b.png")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace quillory::view

@@ -1,0 +1,187 @@
+#include "view/terminal_view.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "testing/board.h"
+#include "view/cp437.h"
+#include "view/html_view.h"
+
+namespace quillory::view {
+namespace {
+
+using namespace quillory::testing;
+
+// A small bulletin with every kind of piece: codes, CP437 box drawing, a
+// pause, a broken code and a control byte.
+const std::string kBulletin =
+    "@CLS@\r\n"
+    "@X1E\xDA\xC4\xBF@X07 \x8E\xE1\r\n"
+    "@X0Fhi & <b>\r\n"
+    "@MOREON@@MORE@\r\n"
+    "@Xzz@Y\x01@X0a!\n";
+
+const std::string kPlain =
+    "\n"
+    "\u250C\u2500\u2510 \u00C4\u00DF\n"
+    "hi & <b>\n"
+    "\n"
+    "@Xzz@Y\u263A!\n";
+
+TEST(Cp437Test, KnownGlyphs) {
+  EXPECT_EQ(cp437ToUtf8('A'), "A");
+  EXPECT_EQ(cp437ToUtf8(0x00), " ");
+  EXPECT_EQ(cp437ToUtf8(0x01), "\u263A");
+  EXPECT_EQ(cp437ToUtf8(0x7F), "\u2302");
+  EXPECT_EQ(cp437ToUtf8(0xB3), "\u2502");
+  EXPECT_EQ(cp437ToUtf8(0xDB), "\u2588");
+  EXPECT_EQ(cp437ToUtf8(0xE1), "\u00DF");
+  EXPECT_EQ(cp437ToUtf8(0xFF), "\u00A0");
+}
+
+TEST(TerminalViewTest, PlainTextHasNoEscapes) {
+  const std::vector<std::string> pages = terminalPages(parseDisplayCodes(kBulletin), false);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0] + pages[1], kPlain);
+}
+
+TEST(TerminalViewTest, ColoursAsAnsiAndRestoredAfterThePause) {
+  const std::vector<std::string> pages = terminalPages(parseDisplayCodes(kBulletin), true);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0],
+            "\x1b[2J\x1b[H\n"
+            "\x1b[0;93;44m\u250C\u2500\u2510\x1b[0;37;40m \u00C4\u00DF\n"
+            "\x1b[0;97;40mhi & <b>\n");
+  EXPECT_EQ(pages[1], "\x1b[0;97;40m\n@Xzz@Y\u263A\x1b[0;92;40m!\n\x1b[0m");
+}
+
+TEST(TerminalViewTest, ArbitraryBytesNeverBreakIt) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 200, '\0');
+    for (char& c : bytes) c = random() % 3 ? "@XCLSMORE\r\n0F"[random() % 14] : static_cast<char>(random());
+    const std::vector<Piece> pieces = parseDisplayCodes(bytes);
+    for (const std::string& page : terminalPages(pieces, false)) EXPECT_EQ(page.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(htmlPage(pieces, "x").ends_with("</html>\n"));
+  }
+}
+
+// Runs quillory-view on a terminal, answering its pause with Enter.
+TEST(TerminalViewTest, OnATerminalItPausesAtMore) {
+  ScratchDir dir;
+  writeFile(dir.file("b.bbs"), kBulletin);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    termios modes;
+    tcgetattr(0, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(0, TCSANOW, &modes);
+    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, dir.file("b.bbs").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string prompt = "(more: press Enter)\x1b[0m";
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; out.find(prompt) == std::string::npos && (n = read(master, buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(write(master, "\n", 1), 1);
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The terminal turns each "\n" into "\r\n".
+  EXPECT_EQ(out,
+            "\x1b[2J\x1b[H\r\n"
+            "\x1b[0;93;44m\u250C\u2500\u2510\x1b[0;37;40m \u00C4\u00DF\r\n"
+            "\x1b[0;97;40mhi & <b>\r\n"
+            "\x1b[0;97;40m(more: press Enter)\x1b[0m\r\x1b[2K"
+            "\x1b[0;97;40m\r\n@Xzz@Y\u263A\x1b[0;92;40m!\r\n\x1b[0m");
+}
+
+class ViewRunTest : public ::testing::Test {
+ protected:
+  RunResult view(const std::vector<std::string>& args) {
+    return runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), args);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ViewRunTest, PlainTextWhenNotATerminal) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  const RunResult result = view({"b.bbs"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kPlain);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ViewRunTest, HelpAndVersion) {
+  const RunResult help = view({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: quillory-view [OPTION] FILE\n"));
+  EXPECT_NE(help.out.find("--html OUT.html"), std::string::npos);
+  EXPECT_NE(help.out.find("--png OUT.png"), std::string::npos);
+  const RunResult version = view({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quillory-view 1.0\n");
+}
+
+TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  std::filesystem::create_directory(dir.path / "adir");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"missing.bbs"}, "quillory-view: cannot read missing.bbs: No such file or directory\n"},
+      {{"adir"}, "quillory-view: cannot read adir: Is a directory\n"},
+      {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write nodir/out.html: No such file or directory\n"},
+      {{"--html", "adir", "b.bbs"}, "quillory-view: cannot write adir: Is a directory\n"},
+      {{}, "quillory-view: no bulletin named (see --help)\n"},
+      {{"--bogus", "b.bbs"}, "quillory-view: unknown option --bogus (see --help)\n"},
+      {{"a", "b"}, "quillory-view: one bulletin at a time (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = view(c.args);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(ViewRunTest, UnreadableFileForAUserWhoMayNotReadIt) {
+  writeFile(dir.file("secret.bbs"), kBulletin);
+  chmod(dir.file("secret.bbs").c_str(), 0);
+  const RunResult result = view({"secret.bbs"});
+  if (access(dir.file("secret.bbs").c_str(), R_OK) == 0) {
+    EXPECT_EQ(result.status, 0);  // root reads it anyway
+  } else {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillory-view: cannot read secret.bbs: Permission denied\n");
+  }
+}
+
+TEST_F(ViewRunTest, HtmlPageIsSelfContained) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  ASSERT_EQ(view({"--html", "b.html", "b.bbs"}).status, 0);
+  const std::string html = readFile(dir.file("b.html"));
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+  for (const char* absent : {"<script", "src=", "href=", "url(", "@import"}) {
+    EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_NE(html.find("<span class=\"f14 b1\">\u250C\u2500\u2510</span>"), std::string::npos);
+  EXPECT_NE(html.find("hi &amp; &lt;b&gt;"), std::string::npos);
+  EXPECT_NE(html.find("class=\"more\""), std::string::npos);
+  EXPECT_NE(html.find(".f9{color:#5555FF}"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillory::view
