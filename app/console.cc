@@ -7,16 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/ansi_colour.h"
+
 namespace quillory {
 namespace {
 
-// Palette index (0 to 7) to the ANSI colour number of the same colour.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string sgrFor(int foreground, int background) {
-  const int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
-  const int bg = (background < 8 ? 40 : 100) + kAnsiColour[background & 7];
-  return "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
+  return "\x1b[" + std::to_string(ansiForeground(foreground)) + ";" + std::to_string(ansiBackground(background)) + "m";
 }
 
 // The console is only the progress display: a closed or failing standard

@@ -1,9 +1,6 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -128,23 +125,9 @@ TEST(TerminalTest, BannerColoursOnATerminal) {
   Board board;
   board.writeStandardConfig();
   board.writeUsers("");
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(board.dir.path.c_str()) != 0) _exit(127);
-    execl(QUILLORY_BINARY, QUILLORY_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The terminal turns each "\n" into "\r\n".
-  EXPECT_EQ(out,
+  const RunResult result = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
             "\x1b[94;40mQuillory 1.0 by Brantwick\r\n"
             "\x1b[97;40mBrantwick's Top 15 Users\r\n"
             "Ranks the board's users and writes the Top 15 bulletin.\r\n"

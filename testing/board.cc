@@ -1,7 +1,9 @@
 #include "testing/board.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,23 @@ std::string capturedFile(const std::string& path) {
   std::string bytes = readFile(path);
   std::filesystem::remove(path);
   return bytes;
+}
+
+[[noreturn]] void execute(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -80,21 +99,40 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
       const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    execute(program, args);
   }
   RunResult result;
+  result.status = waitForExit(pid);
   result.out = capturedFile(outPath);
   result.err = capturedFile(errPath);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+RunResult runOnTerminal(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                        std::string_view prompt, std::string_view answer) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    termios modes;
+    tcgetattr(0, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(0, TCSANOW, &modes);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execute(program, args);
+  }
+  RunResult result;
+  char buffer[4096];
+  bool answered = prompt.empty();
+  // Reading ends with an error once the program has exited and closed the terminal.
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+    result.out.append(buffer, static_cast<size_t>(n));
+    if (!answered && result.out.find(prompt) != std::string::npos) {
+      answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    }
+  }
+  result.status = waitForExit(pid);
+  close(master);
   return result;
 }
 

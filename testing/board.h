@@ -60,6 +60,13 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+// Runs `program` on a pseudo-terminal that does not echo input (standard
+// input and output are both the terminal). When `prompt` is not empty, types
+// `answer` once the output shows it. The output is as the terminal passes
+// it on: each "\n" arrives as "\r\n".
+RunResult runOnTerminal(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                        std::string_view prompt = {}, std::string_view answer = {});
+
 // Runs the quillory binary under test.
 RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});

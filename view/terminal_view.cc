@@ -1,17 +1,14 @@
 #include "view/terminal_view.h"
 
+#include "app/ansi_colour.h"
 #include "view/cp437.h"
 
 namespace quillory::view {
 namespace {
 
-// Palette index (0 to 7) to the ANSI colour number of the same colour.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
+// Resets other attributes too, as a board's colour code does.
 std::string sgr(int background, int foreground) {
-  const int fg = (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7];
-  const int bg = (background < 8 ? 40 : 100) + kAnsiColour[background & 7];
-  return "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
+  return "\x1b[0;" + std::to_string(ansiForeground(foreground)) + ";" + std::to_string(ansiBackground(background)) + "m";
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "view/terminal_view.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -75,31 +73,10 @@ TEST(TerminalViewTest, ArbitraryBytesNeverBreakIt) {
 TEST(TerminalViewTest, OnATerminalItPausesAtMore) {
   ScratchDir dir;
   writeFile(dir.file("b.bbs"), kBulletin);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    termios modes;
-    tcgetattr(0, &modes);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(0, TCSANOW, &modes);
-    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, dir.file("b.bbs").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const std::string prompt = "(more: press Enter)\x1b[0m";
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; out.find(prompt) == std::string::npos && (n = read(master, buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  ASSERT_EQ(write(master, "\n", 1), 1);
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The terminal turns each "\n" into "\r\n".
-  EXPECT_EQ(out,
+  const RunResult result =
+      runOnTerminal(QUILLORY_VIEW_BINARY, dir.path.string(), {"b.bbs"}, "(more: press Enter)\x1b[0m", "\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
             "\x1b[2J\x1b[H\r\n"
             "\x1b[0;93;44m\u250C\u2500\u2510\x1b[0;37;40m \u00C4\u00DF\r\n"
             "\x1b[0;97;40mhi & <b>\r\n"

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace quillory {
+
+// The ANSI SGR numbers of the 16-colour text palette (0 black, 1 blue, ...,
+// 9 light blue, 15 bright white), whose order differs from ANSI's own.
+inline int ansiColourIndex(int colour) {
+  constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsiOrder[colour & 7];
+}
+inline int ansiForeground(int colour) { return ((colour & 15) < 8 ? 30 : 90) + ansiColourIndex(colour); }
+inline int ansiBackground(int colour) { return ((colour & 15) < 8 ? 40 : 100) + ansiColourIndex(colour); }
+
+}  // namespace quillory
