@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "files/run_failure.h"
@@ -176,6 +177,29 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
                                           {whole("b", 2), kEmptyWhole, kEmptyWhole},
                                           {whole("a", 1), kEmptyWhole, kEmptyWhole}},
                                          {}));
+}
+
+TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
+  board.writeStandardConfig();
+  board.writeUsers("");
+  // Sparse: zero records up to 2 GiB, then two real ones.
+  const std::string last = UserFileBuilder()
+                               .addRecord("Near", "", {.calls = 1})
+                               .addRecord("End", "", {.calls = 2})
+                               .bytes;
+  const std::int64_t twoGiB = std::int64_t{1} << 31;
+  {
+    FILE* file = std::fopen(board.usersFile().c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, twoGiB, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
+    std::fclose(file);
+  }
+  const RunResult result = runQuillory(board.dir.path.string());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.size(), kBanner.size() + (twoGiB / 1024 + 2) * kRecordFrames.size() + 3);
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
+                                              {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
 }
 
 TEST_F(UserFileRunTest, FailureOnTheFirstRecordFollowsTheBanner) {
