@@ -69,7 +69,9 @@ struct Ansilove {
 bool pngAvailable() { return true; }
 
 void writePng(std::string_view bulletin, const std::string& outPath) {
-  const TemporaryFile input(withoutPauseCodes(bulletin));
+  const std::string drawn = withoutPauseCodes(bulletin);
+  if (drawn.empty()) throw ViewError("nothing to draw: the bulletin is empty");
+  const TemporaryFile input(drawn);
   Ansilove ansilove;
   if (ansilove_loadfile(&ansilove.ctx, input.path.c_str()) != 0) {
     throw ViewError("cannot draw the bulletin: " + std::string(ansilove_error(&ansilove.ctx)));

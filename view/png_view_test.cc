@@ -41,6 +41,11 @@ TEST(PngViewTest, UnwritablePictureIsReported) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.err.starts_with("quillory-view: cannot write nodir/b.png")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+
+  writeFile(dir.file("empty.bbs"), "@MOREON@");
+  const RunResult empty = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--png", "e.png", "empty.bbs"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "quillory-view: nothing to draw: the bulletin is empty\n");
 }
 
 }  // namespace
