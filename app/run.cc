@@ -72,6 +72,8 @@ int runQuillory(std::string_view commandLine, Console& console) {
     ProgressSpinner spinner{console};
     scanUserFile(context, tables, spinner);
     context.stage = ErrorStage::NoBulletin;
+    // A bulletin written to the console itself (/dev/stdout) follows the frames.
+    flushConsole(console);
     writeBulletin(context, tables);
     erase(spinner);
     return finishRun(console, kExitOk);

@@ -99,22 +99,23 @@ OutputFile::~OutputFile() {
 
 OutputFile openForWriting(std::string_view dosPath, std::span<const FileIdentity> untouchable) {
   OutputFile file;
-  file.targetPath = followLinks(pathForWriting(dosPath));
+  const std::string hostPath = pathForWriting(dosPath);
   struct stat existing;
-  const bool exists = stat(file.targetPath.c_str(), &existing) == 0;
+  const bool exists = stat(hostPath.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) throw RunFailure();
   if (exists) {
     if (isUntouchable(existing, untouchable) || S_ISDIR(existing.st_mode)) throw RunFailure();
     // Opening without truncating tells whether this user may write the file,
     // and changes nothing in it.
-    FileDescriptor direct(::open(file.targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor direct(::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (!direct.isOpen()) throw RunFailure();
     if (!S_ISREG(existing.st_mode)) {
       file.fd = std::move(direct);
+      file.targetPath = hostPath;
       return file;
     }
-  } else if (errno != ENOENT) {
-    throw RunFailure();
   }
+  file.targetPath = followLinks(hostPath);
   file.fd = createTemporaryBeside(file.targetPath, file.temporaryPath);
   if (exists) copyAttributes(file.fd.get(), existing);
   return file;

@@ -108,8 +108,17 @@ TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
   EXPECT_EQ(readFile(dir.file("users.dat")), "data");
 }
 
-TEST(OutputFileTest, CharacterDeviceIsWrittenDirectly) {
+TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
   writeWhole("/dev/null", "bytes");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // A link to a pipe, as /dev/stdout is when the output is piped.
+  writeWhole("/proc/self/fd/" + std::to_string(fds[1]), "through the pipe");
+  close(fds[1]);
+  char buffer[64];
+  const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), "through the pipe");
 }
 
 }  // namespace
