@@ -73,8 +73,8 @@ FileDescriptor createTemporaryBeside(const std::string& target, std::string& tem
 void copyAttributes(int fd, const struct stat& old) {
   if (fchmod(fd, old.st_mode & 07777) != 0) throw RunFailure();
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Only the owner's permission bits matter to the board; a caller who
-    // cannot give the file away keeps it as their own.
+    // Handing the file back to its owner needs privileges; without them the
+    // new bulletin belongs to the caller, with the old permission bits.
   }
 }
 
