@@ -2,19 +2,18 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <string>
 
-#include "app/ansi_colour.h"
+#include "base/ansi_colour.h"
 
 namespace quillory {
 namespace {
 
-std::string sgrFor(int foreground, int background) {
-  return "\x1b[" + std::to_string(ansiForeground(foreground)) + ";" + std::to_string(ansiBackground(background)) + "m";
-}
+using std::chrono::steady_clock;
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
+// Reading the clock costs more than a frame; it is read once per this many.
+constexpr std::uint32_t kFramesPerClockCheck = 256;
 
 // The console is only the progress display: a closed or failing standard
 // output must not stop the bulletin from being written.
@@ -27,12 +26,22 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+void draw(ProgressSpinner& spinner, steady_clock::time_point now) {
+  const char frame[2] = {'\r', spinner.current};
+  writeText(spinner.console, {frame, 2});
+  flushConsole(spinner.console);
+  spinner.drawn = spinner.current;
+  spinner.drawnAt = now;
+}
+
+void showFrameThrough(void* spinner, char frame) { showFrame(*static_cast<ProgressSpinner*>(spinner), frame); }
+
 }  // namespace
 
 void openConsole(Console& console, int fd) {
   console.fd = fd;
   console.isTerminal = isatty(fd) == 1;
-  console.used = 0;
+  console.pending.clear();
 }
 
 void setColour(Console& console, int foreground, int background) {
@@ -41,15 +50,7 @@ void setColour(Console& console, int foreground, int background) {
   console.colourChanged = true;
 }
 
-void writeText(Console& console, std::string_view text) {
-  while (!text.empty()) {
-    if (console.used == console.bytes.size()) flushConsole(console);
-    const size_t n = std::min(text.size(), console.bytes.size() - console.used);
-    std::memcpy(console.bytes.data() + console.used, text.data(), n);
-    console.used += n;
-    text.remove_prefix(n);
-  }
-}
+void writeText(Console& console, std::string_view text) { console.pending.append(text); }
 
 void writeLine(Console& console, std::string_view text) {
   writeText(console, text);
@@ -61,12 +62,39 @@ void flushConsole(Console& console, bool finished) {
     writeText(console, "\x1b[0m");
     console.colourChanged = false;
   }
-  writeAll(console.fd, pendingText(console));
-  console.used = 0;
+  writeAll(console.fd, console.pending);
+  console.pending.clear();
+}
+
+void writeError(Console& console, std::string_view line) {
+  flushConsole(console);
+  std::string text = "quillory: ";
+  text.append(line).push_back('\n');
+  writeAll(2, text);
+}
+
+void showFrame(ProgressSpinner& spinner, char frame) {
+  spinner.current = frame;
+  if (!spinner.console.isTerminal) return;
+  if (spinner.drawn != 0 && ++spinner.framesSinceClock < kFramesPerClockCheck) return;
+  spinner.framesSinceClock = 0;
+  const steady_clock::time_point now = steady_clock::now();
+  if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, now);
+}
+
+FrameSink frameSinkOf(ProgressSpinner& spinner) { return {showFrameThrough, &spinner}; }
+
+void showLastFrame(ProgressSpinner& spinner) {
+  if (spinner.current == 0) return;
+  if (!spinner.console.isTerminal) {
+    writeText(spinner.console, {&spinner.current, 1});
+  } else if (spinner.drawn != spinner.current) {
+    draw(spinner, steady_clock::now());
+  }
 }
 
 void erase(ProgressSpinner& spinner) {
-  writeText(spinner.console, "\r \n");
+  writeText(spinner.console, spinner.console.isTerminal ? "\r \n" : " \n");
   flushConsole(spinner.console);
 }
 

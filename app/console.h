@@ -1,49 +1,55 @@
 #pragma once
 
-#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "userfile/user_file.h"
 
 namespace quillory {
 
-inline constexpr size_t kConsoleBufferSize = 32 * 1024;
-
-// The text console: standard output, collected in its own byte buffer and
-// written out when the buffer fills, at flushConsole() and before exit.
-// Colours are ANSI SGR sequences, sent only when the output is a terminal.
+// The text console: standard output. On a terminal it is a screen, with
+// colours as ANSI SGR sequences and a spinner redrawn in place. Anywhere
+// else (a log, a pipe) only what a screen would end up holding is written:
+// no colours, no carriage returns, and of the spinner only its last
+// character.
 struct Console {
   int fd = 1;
   bool isTerminal = false;
   bool colourChanged = false;
-  size_t used = 0;
-  std::array<char, kConsoleBufferSize> bytes;
+  std::string pending;  // written but not yet sent
 };
 
 void openConsole(Console& console, int fd);
-
-// The bytes written but not yet sent.
-inline std::string_view pendingText(const Console& console) { return {console.bytes.data(), console.used}; }
 
 // Colours of the 16-colour text palette: 0 black, 9 light blue, 15 bright white.
 void setColour(Console& console, int foreground, int background);
 void writeText(Console& console, std::string_view text);
 void writeLine(Console& console, std::string_view text);
-// Sends the buffer; restores the terminal's colours when `finished`.
+// Sends what is pending; restores the terminal's colours when `finished`.
 void flushConsole(Console& console, bool finished = false);
 
-// The one-character progress indicator at column 1 of the current row.
+// One line on standard error: "quillory: " and `line`. The console is sent
+// first, so that a log holding both keeps their order.
+void writeError(Console& console, std::string_view line);
+
+// The one-character progress indicator at column 1 of the current row. On a
+// terminal it is redrawn at most about 20 times a second, always with the
+// character that is current at that moment.
 struct ProgressSpinner {
   Console& console;
+  char current = 0;  // the last character shown; 0 before the first
+  char drawn = 0;    // the character on the terminal's screen
+  std::uint32_t framesSinceClock = 0;
+  std::chrono::steady_clock::time_point drawnAt{};
 };
 
-// Moves to column 1 and shows `frame` there, leaving the cursor at column 2.
-inline void showFrame(ProgressSpinner& spinner, char frame) {
-  Console& console = spinner.console;
-  if (console.used + 2 > console.bytes.size()) flushConsole(console);
-  console.bytes[console.used] = '\r';
-  console.bytes[console.used + 1] = frame;
-  console.used += 2;
-}
-
+void showFrame(ProgressSpinner& spinner, char frame);
+// What the pass calls for each character.
+FrameSink frameSinkOf(ProgressSpinner& spinner);
+// Puts the last character shown where the failure message will follow it.
+void showLastFrame(ProgressSpinner& spinner);
 // Replaces the spinner's character with a blank and ends the line.
 void erase(ProgressSpinner& spinner);
 

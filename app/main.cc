@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   // write, never kill the run half-way.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  static quillory::Console console;
+  quillory::Console console;
   quillory::openConsole(console, 1);
   return quillory::runQuillory(quillory::commandLineText(argc, argv), console);
 }

@@ -1,8 +1,13 @@
 #include "app/run.h"
 
+#include <new>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/run_failure.h"
 #include "bulletin/bulletin_writer.h"
-#include "files/file_descriptor.h"
-#include "ranking/top_table.h"
+#include "config/config_lines.h"
+#include "files/file_failure.h"
 #include "userfile/user_file.h"
 
 namespace quillory {
@@ -10,6 +15,38 @@ namespace {
 
 constexpr std::string_view kDefaultConfigPath = "QUILLORY.CFG";
 constexpr std::string_view kFailurePrefix = "File Not Found - ";
+constexpr std::string_view kUsage =
+    "Usage: quillory [CONFIG]\n"
+    "Rank the board's users in six statistics and write the Top 15 bulletin.\n"
+    "\n"
+    "CONFIG is the configuration file, QUILLORY.CFG in the current directory\n"
+    "when none is given. Its seven lines name the board's directory, the\n"
+    "bulletin to write, the name mode and four colour codes.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "See man quillory for more.\n";
+constexpr std::string_view kVersion = "quillory 1.0\n";
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// --help, -h and --version answer at once; anything else is a path.
+bool answeredAnOption(std::string_view commandLine, Console& console) {
+  const std::string_view text = withoutLeadingBlanks(commandLine);
+  if (text == "--help" || text == "-h") {
+    writeText(console, kUsage);
+  } else if (text == "--version") {
+    writeText(console, kVersion);
+  } else {
+    return false;
+  }
+  flushConsole(console);
+  return true;
+}
 
 }  // namespace
 
@@ -22,10 +59,11 @@ std::string commandLineText(int argc, const char* const* argv) {
   return text;
 }
 
-std::string configPathFrom(std::string_view commandLine) {
-  while (!commandLine.empty() && commandLine.front() == ' ') commandLine.remove_prefix(1);
-  if (commandLine.empty()) return std::string(kDefaultConfigPath);
-  return upperCaseAscii(commandLine);
+std::string configPathFrom(std::string_view commandLine) { return upperCaseAscii(configLookupFrom(commandLine)); }
+
+std::string configLookupFrom(std::string_view commandLine) {
+  const std::string_view text = withoutLeadingBlanks(commandLine);
+  return std::string(text.empty() ? kDefaultConfigPath : text);
 }
 
 void showBanner(Console& console) {
@@ -36,11 +74,27 @@ void showBanner(Console& console) {
   writeLine(console, "Ranks the board's users and writes the Top 15 bulletin.");
 }
 
-void handleFailure(const RunContext& context, Console& console) {
+FileIdentity scanUserFile(const RunContext& context, TopTables& tables, ProgressSpinner& spinner) {
+  UserFile users = openUserFile(context.site.usersPath);
+  const std::string paths = shownPaths(users.file.hostPath, context.site.usersPath);
+  if (users.recordCount == 0) {
+    writeError(spinner.console, "warning: the user file " + paths + " holds no whole record; the bulletin lists no one");
+  }
+  if (users.tailBytes > 0) {
+    writeError(spinner.console, "warning: the user file " + paths + " ends in " + std::to_string(users.tailBytes) +
+                                    (users.tailBytes == 1 ? " byte" : " bytes") +
+                                    " that are not a whole record; they are not read");
+  }
+  scanRecords(users, context.site.nameMode, tables, frameSinkOf(spinner));
+  closeFile(users.file);
+  return users.file.identity;
+}
+
+void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason) {
   std::string_view path;
   switch (context.stage) {
     case ErrorStage::None:
-      return;
+      break;
     case ErrorStage::NoConfig:
       path = context.configPath;
       break;
@@ -51,38 +105,51 @@ void handleFailure(const RunContext& context, Console& console) {
       path = context.site.bulletinPath;
       break;
   }
-  writeText(console, kFailurePrefix);
-  writeLine(console, path);
+  if (context.stage != ErrorStage::None) {
+    showLastFrame(spinner);
+    writeText(spinner.console, kFailurePrefix);
+    writeLine(spinner.console, printable(path));
+  }
+  writeError(spinner.console, reason);
 }
 
 int finishRun(Console& console, int status) {
-  closeAll();
   flushConsole(console, /*finished=*/true);
   return status;
 }
 
 int runQuillory(std::string_view commandLine, Console& console) {
   RunContext context;
+  ProgressSpinner spinner{console};
   try {
+    if (answeredAnOption(commandLine, console)) return finishRun(console, kExitOk);
     context.configPath = configPathFrom(commandLine);
+    context.configLookup = configLookupFrom(commandLine);
     showBanner(console);
+
     context.stage = ErrorStage::NoConfig;
-    context.site = loadSiteConfig(context.configPath);
+    const FileContents config = readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes);
+    context.site = loadSiteConfig(config, context.configLookup);
+
+    context.stage = ErrorStage::NoUsersDat;
     TopTables tables;
-    ProgressSpinner spinner{console};
-    scanUserFile(context, tables, spinner);
+    const FileIdentity users = scanUserFile(context, tables, spinner);
+
     context.stage = ErrorStage::NoBulletin;
     // A bulletin written to the console itself (/dev/stdout) follows the frames.
     flushConsole(console);
-    writeBulletin(context, tables);
+    const std::vector<ProtectedFile> inputs = {{config.identity, "the configuration"}, {users, "the user file"}};
+    for (const std::string& warning : writeBulletin(context.site, inputs, tables)) {
+      writeError(console, "warning: " + warning);
+    }
     erase(spinner);
     return finishRun(console, kExitOk);
-  } catch (...) {
-    // Every failure, running out of memory included, ends here; the message
-    // depends only on the stage reached.
-    handleFailure(context, console);
-    return finishRun(console, kExitFailed);
+  } catch (const RunFailure& failure) {
+    handleFailure(context, spinner, failure.what());
+  } catch (const std::bad_alloc&) {
+    handleFailure(context, spinner, "out of memory");
   }
+  return finishRun(console, kExitFailed);
 }
 
 }  // namespace quillory

@@ -5,6 +5,8 @@
 
 #include "app/console.h"
 #include "config/site_config.h"
+#include "files/input_file.h"
+#include "ranking/top_table.h"
 
 namespace quillory {
 
@@ -17,7 +19,8 @@ enum class ErrorStage {
 };
 
 struct RunContext {
-  std::string configPath;
+  std::string configPath;    // upper-cased, as the message shows it
+  std::string configLookup;  // as typed, as it is looked up
   ErrorStage stage = ErrorStage::None;
   SiteConfig site;
 };
@@ -30,13 +33,23 @@ std::string commandLineText(int argc, const char* const* argv);
 
 // Leading blanks skipped, a to z upper-cased; "QUILLORY.CFG" when nothing is left.
 std::string configPathFrom(std::string_view commandLine);
+// Leading blanks skipped, the rest as typed; "QUILLORY.CFG" when nothing is left.
+std::string configLookupFrom(std::string_view commandLine);
 
 void showBanner(Console& console);
 
-// Shows the message for the stage the run failed in.
-void handleFailure(const RunContext& context, Console& console);
+// The user-file pass: opens the file, says on standard error when it holds
+// no whole record or ends in a piece of one, offers every record and closes
+// it. Returns which file was read.
+FileIdentity scanUserFile(const RunContext& context, TopTables& tables, ProgressSpinner& spinner);
 
-// Closes whatever file is still open and writes out the console; returns the exit status.
+// Shows the classic message for the stage the run failed in, after the last
+// spinner character shown, then `reason` on standard error.
+void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason);
+
+// Writes out the console and returns the exit status. Every file of the run
+// has been closed by then: each one is closed by its owner's destructor
+// while the failure unwinds.
 int finishRun(Console& console, int status);
 
 // The whole run, from the command-line text to the exit status.

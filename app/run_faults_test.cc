@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "testing/board.h"
+#include "userfile/user_record.h"
 
 namespace quillory {
 namespace {
@@ -24,11 +25,13 @@ using namespace quillory::testing;
 // A record whose name fields end in a NUL at their last byte, so that a read
 // torn between an old and a new version still has a usable name.
 std::string liveRecord(std::mt19937& random) {
-  std::string record(1024, '\0');
+  std::string record(kUserRecordSize, '\0');
   for (char& c : record) c = static_cast<char>(random());
-  for (size_t field : {0, 61}) {
-    const size_t length = random() % 61;
-    for (size_t i = 0; i < 61; ++i) record[field + i] = i < length ? static_cast<char>('A' + random() % 26) : '\0';
+  for (size_t field : {kFullNameOffset, kAliasOffset}) {
+    const size_t length = random() % kNameFieldSize;
+    for (size_t i = 0; i < kNameFieldSize; ++i) {
+      record[field + i] = i < length ? static_cast<char>('A' + random() % 26) : '\0';
+    }
   }
   return record;
 }
@@ -70,7 +73,7 @@ TEST(LiveBoardTest, UserFileRewrittenAndExtendedDuringThePass) {
       if (n % 4 == 0) {
         file.seekp(0, std::ios::end);
       } else {
-        file.seekp(static_cast<std::streamoff>(writes() % 20000) * 1024);
+        file.seekp(static_cast<std::streamoff>(writes() % 20000 * kUserRecordSize));
       }
       file.write(record.data(), static_cast<std::streamsize>(record.size()));
       file.flush();
@@ -79,7 +82,7 @@ TEST(LiveBoardTest, UserFileRewrittenAndExtendedDuringThePass) {
   for (int run = 0; run < 20; ++run) {
     const RunResult result = runQuillory(board.dir.path.string());
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.ends_with("\r \n"));
+    EXPECT_EQ(result.out, std::string(kBanner) + " \n");
     expectWellFormedBulletin(readFile(board.bulletinFile()));
   }
   stop = true;
@@ -141,17 +144,23 @@ TEST(ArbitraryInputTest, EveryRunEndsInOneOfItsTwoOutcomes) {
     board.writeUsers(randomUsers(random));
     const RunResult result = runQuillory(board.dir.path.string());
     ASSERT_TRUE(result.status == 0 || result.status == 1) << "round " << round;
-    EXPECT_EQ(result.err, "") << "round " << round;
     ASSERT_TRUE(result.out.starts_with(kBanner)) << "round " << round;
     std::string_view rest = std::string_view(result.out).substr(kBanner.size());
-    while (rest.starts_with(kRecordFrames)) rest.remove_prefix(kRecordFrames.size());
+    // A failure's reason is the last line on standard error, after any warnings.
+    const std::string_view err = result.err;
+    EXPECT_TRUE(err.empty() || (err.starts_with("quillory: ") && err.ends_with("\n"))) << "round " << round;
     if (result.status == 0) {
-      EXPECT_EQ(rest, "\r \n") << "round " << round;
+      EXPECT_EQ(rest, " \n") << "round " << round;
+      EXPECT_EQ(err.find("quillory: cannot"), std::string_view::npos) << "round " << round;
       if (plausibleConfig) {
         expectWellFormedBulletin(readFile(board.bulletinFile()));
       }
     } else {
+      if (rest.starts_with("\\")) rest.remove_prefix(1);
       EXPECT_TRUE(rest.starts_with("File Not Found - ") && rest.ends_with("\n")) << "round " << round;
+      const size_t lastLine = err.rfind('\n', err.size() - 2);
+      EXPECT_TRUE(err.substr(lastLine == std::string_view::npos ? 0 : lastLine + 1).starts_with("quillory: cannot"))
+          << "round " << round << ": " << err;
       if (plausibleConfig) {
         EXPECT_FALSE(fs::exists(board.bulletinFile())) << "round " << round;
       }

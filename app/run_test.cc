@@ -1,7 +1,10 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "testing/board.h"
@@ -16,18 +19,20 @@ using namespace quillory::testing;
 TEST(CommandLineTest, ConfigPathFromTheCommandLine) {
   const struct {
     std::string commandLine;
-    std::string configPath;
+    std::string configPath;  // as the message shows it
+    std::string lookup;      // as it is looked up
   } cases[] = {
-      {"", "QUILLORY.CFG"},
-      {"    ", "QUILLORY.CFG"},
-      {"  c:\\bbs\\top.cfg", "C:\\BBS\\TOP.CFG"},
-      {"a.cfg b.cfg", "A.CFG B.CFG"},
-      {"top.cfg  ", "TOP.CFG  "},
-      {"\ttop.cfg", "\tTOP.CFG"},
-      {"\x84t\xA4.cfg", "\x84T\xA4.CFG"},
+      {"", "QUILLORY.CFG", "QUILLORY.CFG"},
+      {"    ", "QUILLORY.CFG", "QUILLORY.CFG"},
+      {"  c:\\bbs\\top.cfg", "C:\\BBS\\TOP.CFG", "c:\\bbs\\top.cfg"},
+      {"a.cfg b.cfg", "A.CFG B.CFG", "a.cfg b.cfg"},
+      {"top.cfg  ", "TOP.CFG  ", "top.cfg  "},
+      {"\ttop.cfg", "\tTOP.CFG", "\ttop.cfg"},
+      {"\x84t\xA4.cfg", "\x84T\xA4.CFG", "\x84t\xA4.cfg"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(configPathFrom(c.commandLine), c.configPath) << c.commandLine;
+    EXPECT_EQ(configLookupFrom(c.commandLine), c.lookup) << c.commandLine;
   }
 }
 
@@ -38,58 +43,94 @@ TEST(CommandLineTest, ArgumentsAreJoinedWithSingleBlanks) {
   EXPECT_EQ(commandLineText(4, argv), "a.cfg  b c");
 }
 
+TEST(OptionsTest, HelpAndVersionAnswerAndTouchNothing) {
+  Board board;
+  board.writeStandardConfig();
+  const struct {
+    std::vector<std::string> args;
+    std::string startsWith;
+  } cases[] = {
+      {{"--help"}, "Usage: quillory [CONFIG]\n"},
+      {{"-h"}, "Usage: quillory [CONFIG]\n"},
+      {{" --help"}, "Usage: quillory [CONFIG]\n"},
+      {{"--version"}, "quillory 1.0\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = runQuillory(board.dir.path.string(), c.args);
+    EXPECT_EQ(result.status, 0) << c.args[0];
+    EXPECT_TRUE(result.out.starts_with(c.startsWith)) << c.args[0] << ": " << result.out;
+    EXPECT_EQ(result.err, "") << c.args[0];
+  }
+  EXPECT_NE(runQuillory(board.dir.path.string(), {"--help"}).out.find("man quillory"), std::string::npos);
+  EXPECT_EQ(runQuillory(board.dir.path.string(), {"--version"}).out, "quillory 1.0\n");
+  EXPECT_FALSE(fs::exists(board.bulletinFile()));
+  // Anything else is a path.
+  const RunResult path = runQuillory(board.dir.path.string(), {"--helpx"});
+  EXPECT_EQ(path.status, 1);
+  EXPECT_EQ(path.out, std::string(kBanner) + "File Not Found - --HELPX\n");
+}
+
+// Runs of the real binary with standard output a file: what a log receives.
 class ConfigRunTest : public ::testing::Test {
  protected:
   void SetUp() override { board.writeUsers(UserFileBuilder().addRecord("Ann", "Annie", {.calls = 3}).bytes); }
 
   RunResult run(const std::vector<std::string>& args = {}) { return runQuillory(board.dir.path.string(), args); }
-  void expectConfigFailure(const RunResult& result, const std::string& path, const std::string& label) {
-    EXPECT_EQ(result.status, 1) << label;
-    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - " + path + "\n") << label;
-    EXPECT_EQ(result.err, "") << label;
-    EXPECT_FALSE(fs::exists(board.bulletinFile())) << label;
+  std::string cfg() const { return board.dir.file("quillory.cfg"); }
+  void expectConfigFailure(const RunResult& result, const std::string& path, const std::string& reason) {
+    EXPECT_EQ(result.status, 1) << reason;
+    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - " + path + "\n") << reason;
+    EXPECT_EQ(result.err, "quillory: " + reason + "\n");
+    EXPECT_FALSE(fs::exists(board.bulletinFile())) << reason;
   }
 
   Board board;
 };
 
-TEST_F(ConfigRunTest, UnusableConfigurationIsReportedByItsPath) {
-  const struct {
-    std::string label;
-    std::string bytes;
-  } cases[] = {
-      {"empty file", ""},
-      {"six lines", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n"},
-      {"LF line ends", "BBS\nTOP15.BBS\n\n@X09\n@X0E\n@X0B\n@X0A\n"},
-      {"0x1A in line 5", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X\x1A" "0E\r\n@X0B\r\n@X0A\r\n"},
-  };
-  for (const auto& c : cases) {
-    writeFile(board.dir.file("quillory.cfg"), c.bytes);
-    expectConfigFailure(run(), "QUILLORY.CFG", c.label);
-  }
-  fs::remove(board.dir.path / "quillory.cfg");
-  expectConfigFailure(run(), "QUILLORY.CFG", "missing");
-  expectConfigFailure(run({"  c:\\bbs\\top.cfg"}), "C:\\BBS\\TOP.CFG", "named and missing");
+TEST_F(ConfigRunTest, UnusableConfigurationIsReportedWithItsReason) {
+  writeFile(cfg(), "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n");
+  expectConfigFailure(run(), "QUILLORY.CFG",
+                      "cannot read the configuration quillory.cfg (QUILLORY.CFG): has 6 lines; it needs 7");
+  writeFile(cfg(), "");
+  expectConfigFailure(run(), "QUILLORY.CFG",
+                      "cannot read the configuration quillory.cfg (QUILLORY.CFG): has 0 lines; it needs 7");
+  fs::remove(cfg());
+  expectConfigFailure(run(), "QUILLORY.CFG",
+                      "cannot open the configuration QUILLORY.CFG: no entry matching \"QUILLORY.CFG\" in .");
+  expectConfigFailure(run({"  c:\\bbs\\top.cfg"}), "C:\\BBS\\TOP.CFG",
+                      "cannot open the configuration /bbs/top.cfg (c:\\bbs\\top.cfg): no entry matching \"bbs\" in /");
   fs::create_directory(board.dir.path / "CFGDIR");
-  expectConfigFailure(run({"cfgdir"}), "CFGDIR", "a directory");
+  expectConfigFailure(run({"cfgdir"}), "CFGDIR",
+                      "cannot read the configuration CFGDIR (cfgdir): Is a directory; it must be a regular file or a pipe");
+  expectConfigFailure(run({"/dev/zero"}), "/DEV/ZERO",
+                      "cannot read the configuration /dev/zero: is a character device; it must be a regular file or a pipe");
 }
 
-TEST_F(ConfigRunTest, AcceptedConfigurations) {
-  const struct {
-    std::string label;
-    std::string bytes;
-  } cases[] = {
-      {"empty seventh line", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n\r\n"},
-      {"no CR after line 7", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A"},
-      {"0x1A after line 7", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n\x1A\xFF\xFF"},
-      {"anything after line 7", "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\nmore\nlines\r\n"},
-  };
-  for (const auto& c : cases) {
-    writeFile(board.dir.file("quillory.cfg"), c.bytes);
+TEST_F(ConfigRunTest, UnreadableConfigurationForAnotherUser) {
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to run the program as another user";
+  board.writeStandardConfig();
+  chmod(board.dir.path.c_str(), 0755);
+  chmod(cfg().c_str(), 0600);
+  expectConfigFailure(runQuillory(board.dir.path.string(), {}, {.user = kOtherUser, .group = kOtherGroup}),
+                      "QUILLORY.CFG", "cannot open the configuration quillory.cfg (QUILLORY.CFG): Permission denied");
+}
+
+TEST_F(ConfigRunTest, ConfigurationFromAnEndlessPipeFailsAtOnce) {
+  // `yes` writes into the pipe without end until the program has gone.
+  const RunResult result = runProgram("/bin/sh", board.dir.path.string(),
+                                      {"-c", "yes | " + std::string(QUILLORY_BINARY) + " /dev/stdin"});
+  expectConfigFailure(result, "/DEV/STDIN", "cannot read the configuration /dev/stdin: holds more than 1048576 bytes");
+}
+
+TEST_F(ConfigRunTest, LinuxLineEndsAndAByteOrderMark) {
+  for (const std::string bytes : {"BBS\nTOP15.BBS\n\n@X09\n@X0E\n@X0B\n@X0A\n",
+                                  "\xEF\xBB\xBF" "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A"}) {
+    writeFile(cfg(), bytes);
     const RunResult result = run();
-    EXPECT_EQ(result.status, 0) << c.label;
-    EXPECT_EQ(result.out, std::string(kBanner) + std::string(kRecordFrames) + "\r \n") << c.label;
-    EXPECT_TRUE(fs::exists(board.bulletinFile())) << c.label;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
   }
 }
 
@@ -104,6 +145,14 @@ TEST_F(ConfigRunTest, UserFilePathInTheMessageIsTheNormalisedOne) {
   const RunResult result = run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - NOBBS\\\\MWORK\\USERS.DAT\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file NOBBS/MWORK/USERS.DAT (NOBBS\\\\MWORK\\USERS.DAT): "
+                        "no entry matching \"NOBBS\" in .\n");
+}
+
+TEST_F(ConfigRunTest, ControlBytesInPathsAreShownAsQuestionMarks) {
+  const RunResult result = run({"\x1b[2J.cfg"});
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - ?[2J.CFG\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the configuration ?[2J.cfg: no entry matching \"?[2J.cfg\" in .\n");
 }
 
 TEST_F(ConfigRunTest, BulletinPathKeepsItsLeadingBlanks) {
@@ -116,22 +165,79 @@ TEST_F(ConfigRunTest, CommandLineNamesTheConfiguration) {
   board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"}, "a.cfg b.cfg");
   EXPECT_EQ(run({"a.cfg", "b.cfg"}).status, 0);
   EXPECT_EQ(run({"  A.CFG B.CFG"}).status, 0);
-  fs::remove(board.bulletinFile());
-  expectConfigFailure(run({"a.cfg"}), "A.CFG", "one word of two");
 }
 
-// On a terminal the banner is coloured and the colours are restored at the end.
-TEST(TerminalTest, BannerColoursOnATerminal) {
+// The path as typed is found first, though the message shows it upper-cased.
+TEST_F(ConfigRunTest, TwinDirectoriesReadTheOneAsTyped) {
+  fs::create_directories(board.dir.path / "amb" / "bbs");
+  fs::create_directories(board.dir.path / "amb" / "BBS");
+  board.writeConfig({"BBS", "LOWER.BBS", "", "", "", "", ""}, "amb/bbs/quillory.cfg");
+  board.writeConfig({"BBS", "UPPER.BBS", "", "", "", "", ""}, "amb/BBS/QUILLORY.CFG");
+  ASSERT_EQ(run({"amb/bbs/quillory.cfg"}).status, 0);
+  EXPECT_TRUE(fs::exists(board.dir.path / "LOWER.BBS"));
+  EXPECT_FALSE(fs::exists(board.dir.path / "UPPER.BBS"));
+}
+
+// On a terminal the screen ends as a DOS console's would: the banner in
+// colour, the spinner's last character, then the blank or the message.
+TEST(TerminalTest, ScreenOfAGoodRun) {
   Board board;
   board.writeStandardConfig();
-  board.writeUsers("");
+  board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 1}).bytes);
   const RunResult result = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             "\x1b[94;40mQuillory 1.0 by Brantwick\r\n"
             "\x1b[97;40mBrantwick's Top 15 Users\r\n"
             "Ranks the board's users and writes the Top 15 bulletin.\r\n"
-            "\r \r\n\x1b[0m");
+            "\r/\r \r\n\x1b[0m");
+}
+
+// What is left on a screen after the bytes sent to it: for each row, the
+// characters that a "\r" and later writes did not overwrite.
+std::vector<std::string> screenRows(std::string_view out) {
+  std::vector<std::string> rows(1);
+  size_t column = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c == '\x1b') {
+      while (i < out.size() && out[i] != 'm') ++i;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      rows.emplace_back();
+      column = 0;
+    } else {
+      std::string& row = rows.back();
+      if (row.size() <= column) row.resize(column + 1, ' ');
+      row[column++] = c;
+    }
+  }
+  return rows;
+}
+
+TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
+  Board board;
+  board.writeStandardConfig();
+  UserFileBuilder users;
+  for (int i = 0; i < 200000; ++i) users.addRecord(std::to_string(i), "", {.calls = i % 1000});
+  board.writeUsers(users.bytes);
+  const RunResult good = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_LT(std::count(good.out.begin(), good.out.end(), '\r'), 1000);
+  EXPECT_EQ(screenRows(good.out)[3], " ");
+  EXPECT_TRUE(good.out.ends_with("\r \r\n\x1b[0m"));
+
+  users.addRecord(std::string(61, 'X'), "", {});
+  board.writeUsers(users.bytes);
+  const RunResult failed = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_LT(std::count(failed.out.begin(), failed.out.end(), '\r'), 1000);
+  EXPECT_EQ(screenRows(failed.out)[3], "\\File Not Found - BBS\\MWORK\\USERS.DAT");
+  // The message and the reason are in bright white, as the banner left it.
+  const size_t message = failed.out.find("File Not Found");
+  EXPECT_EQ(failed.out.rfind("\x1b[", message), failed.out.find("\x1b[97;40m"));
+  EXPECT_TRUE(failed.out.ends_with(": record 200001, at byte 204800000, has no NUL ending its full name\r\n\x1b[0m"));
 }
 
 }  // namespace

@@ -1,14 +1,10 @@
 #include "bulletin/bulletin_writer.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cmath>
-#include <optional>
 #include <vector>
 
-#include "files/dos_path.h"
-#include "files/output_file.h"
+#include "base/ascii.h"
 
 namespace quillory {
 namespace {
@@ -69,17 +65,6 @@ void appendHeadings(std::string& out, const SiteConfig& site, const std::array<H
   out.append(kWhite).append(kLineEnd);
 }
 
-// Callers' names come from the user file: control bytes in them would break
-// the bulletin's lines or reach callers' terminals as commands.
-std::string printableName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 struct Column {
   RankCategory category;
   bool inMegabytes;
@@ -92,7 +77,7 @@ void appendDataRows(std::string& out, const SiteConfig& site, const TopTables& t
     std::vector<RowItem> items;
     for (size_t c = 0; c < columns.size(); ++c) {
       const TopEntry& e = entry(tableOf(tables, columns[c].category), slot);
-      names[c] = printableName(e.name);
+      names[c] = shownName(e.name);
       items.insert(items.end(), {site.frameColor, site.nameColor, names[c], site.numberColor,
                                  columns[c].inMegabytes ? toMegabytes(e.value) : e.value});
     }
@@ -101,14 +86,11 @@ void appendDataRows(std::string& out, const SiteConfig& site, const TopTables& t
   }
 }
 
-std::vector<FileIdentity> inputFilesOf(const RunContext& context) {
-  std::vector<FileIdentity> identities;
-  for (const std::string& dosPath : {context.configPath, context.site.usersPath}) {
-    const std::optional<std::string> hostPath = findExistingPath(dosPath);
-    struct stat info;
-    if (hostPath && stat(hostPath->c_str(), &info) == 0) identities.push_back({info.st_dev, info.st_ino});
-  }
-  return identities;
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+bool beginsColourCode(std::string_view name, size_t at) {
+  return at + 3 < name.size() && (name[at + 1] == 'X' || name[at + 1] == 'x') && isHexDigit(name[at + 2]) &&
+         isHexDigit(name[at + 3]);
 }
 
 }  // namespace
@@ -148,11 +130,26 @@ std::string renderBulletin(const SiteConfig& site, const TopTables& tables) {
   return out;
 }
 
-void writeBulletin(const RunContext& context, const TopTables& tables) {
-  const std::string bulletin = renderBulletin(context.site, tables);
-  OutputFile file = openForWriting(context.site.bulletinPath, inputFilesOf(context));
+std::string shownName(std::string_view name) {
+  std::string shown = printable(name);
+  // Right to left, so that each "@" knows whether another follows before a blank.
+  bool atFollows = false;
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == ' ') atFollows = false;
+    if (name[i] != '@') continue;
+    if (atFollows || beginsColourCode(name, i)) shown[i] = '?';
+    atFollows = true;
+  }
+  return shown;
+}
+
+std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
+                                       const TopTables& tables) {
+  const std::string bulletin = renderBulletin(site, tables);
+  OutputFile file = openForWriting(site.bulletinPath, protectedFiles);
   writeBytes(file, bulletin);
   closeFile(file);
+  return file.warnings;
 }
 
 }  // namespace quillory

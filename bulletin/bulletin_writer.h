@@ -2,9 +2,12 @@
 
 #include <string>
 
-#include "app/run.h"
+#include <span>
+#include <vector>
+
 #include "bulletin/row_template.h"
 #include "config/site_config.h"
+#include "files/output_file.h"
 #include "ranking/top_table.h"
 
 namespace quillory {
@@ -19,9 +22,17 @@ float toMegabytes(float kilobytes);
 // The bulletin's 41 lines, each ending in CR LF.
 std::string renderBulletin(const SiteConfig& site, const TopTables& tables);
 
+// A name as the bulletin shows it: control bytes as "?", and every "@" that
+// could start one of the board's display codes as "?": one that begins a
+// colour code ("@X" or "@x" and two hexadecimal digits) or that another "@"
+// follows later with no blank between them.
+std::string shownName(std::string_view name);
+
 // Writes the bulletin at the configured path, replacing the old one only once
-// the new one is complete. Throws RunFailure when it cannot be written, or
-// when the path names the configuration or the user file.
-void writeBulletin(const RunContext& context, const TopTables& tables);
+// the new one is complete; returns the warnings of the write. Throws
+// RunFailure when it cannot be written or the path leads to one of
+// `protectedFiles`.
+std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
+                                       const TopTables& tables);
 
 }  // namespace quillory

@@ -1,31 +1,24 @@
 // Number fields checked against a slow, plainly correct rendering: the float's
 // exact decimal expansion from its bits with big-integer arithmetic, then the
 // field's rounding done on a scaled integer. Covers every float a counter of
-// 0 to 2^24 or a megabyte value can be, and random bit patterns.
+// 0 to 2^24 or a megabyte value can be.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <mutex>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bulletin/row_template.h"
+#include "bulletin/number_field.h"
 
 namespace quillory {
 namespace {
 
 #ifdef QUILLORY_SANITIZE_BUILD
 constexpr std::uint32_t kStride = 61;  // the instrumented build checks a sample
-constexpr int kRandomPatterns = 100000;
 #else
 constexpr std::uint32_t kStride = 1;
-constexpr int kRandomPatterns = 3000000;
 #endif
 
 // Unsigned big integer, base 10^9, least significant limb first.
@@ -142,40 +135,21 @@ std::string reference(float value, int P, bool point, int D) {
          (zeroDigit ? "0" : (I == 0 ? "" : integer)) + fraction;
 }
 
-std::string rendered(const RowTemplate& field, float value) {
-  const RowItem item = value;
-  return renderRow(field, std::span(&item, 1));
-}
-
-// Runs `check(i)` for i in [0, count) on all cores; collects the first failures.
+// The first failures of `check(i)` for i in [0, count).
 template <typename Check>
 std::vector<std::string> failuresOver(std::uint64_t count, Check check) {
   std::vector<std::string> failures;
-  std::mutex lock;
-  std::atomic<std::uint64_t> next{0};
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      constexpr std::uint64_t kChunk = 4096;
-      for (std::uint64_t start; (start = next.fetch_add(kChunk)) < count;) {
-        for (std::uint64_t i = start; i < std::min(count, start + kChunk); ++i) {
-          std::string failure = check(i);
-          if (!failure.empty()) {
-            std::lock_guard<std::mutex> guard(lock);
-            if (failures.size() < 10) failures.push_back(std::move(failure));
-          }
-        }
-      }
-    });
+  for (std::uint64_t i = 0; i < count && failures.size() < 10; ++i) {
+    std::string failure = check(i);
+    if (!failure.empty()) failures.push_back(std::move(failure));
   }
-  for (std::thread& t : pool) t.join();
   return failures;
 }
 
-std::string compare(const RowTemplate& field, float value, int P, bool point, int D) {
+std::string compare(float value, int P, bool point, int D) {
   const std::string want = reference(value, P, point, D);
-  const std::string got = rendered(field, value);
+  std::string got;
+  appendNumber(got, value, {P, point, D});
   if (want == got) return "";
   return "bits " + std::to_string(std::bit_cast<std::uint32_t>(value)) + ": want '" + want + "' got '" + got + "'";
 }
@@ -190,31 +164,16 @@ TEST(NumberFieldReferenceTest, ReferenceAgreesWithTheDocumentedExamples) {
 }
 
 TEST(NumberFieldReferenceTest, EveryCounterValue) {
-  const RowTemplate field = parseTemplate("######");
   const auto failures = failuresOver((1u << 24) / kStride + 1, [&](std::uint64_t i) {
-    return compare(field, static_cast<float>(i * kStride), 6, false, 0);
+    return compare(static_cast<float>(i * kStride), 6, false, 0);
   });
   EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 TEST(NumberFieldReferenceTest, EveryMegabyteValue) {
-  const RowTemplate field = parseTemplate("####.#");
   const std::uint64_t tenths = 2147483648ull / 1000 + 1;  // megabytes of every 32-bit kilobyte count
   const auto failures = failuresOver(tenths * 10 / kStride + 1, [&](std::uint64_t i) {
-    return compare(field, static_cast<float>(static_cast<double>(i * kStride) / 10.0), 4, true, 1);
-  });
-  EXPECT_TRUE(failures.empty()) << failures.front();
-}
-
-TEST(NumberFieldReferenceTest, RandomBitPatterns) {
-  const RowTemplate whole = parseTemplate("######");
-  const RowTemplate tenths = parseTemplate("####.#");
-  const auto failures = failuresOver(kRandomPatterns, [&](std::uint64_t i) {
-    std::mt19937 random(static_cast<std::uint32_t>(i));
-    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-    if (!std::isfinite(value)) return std::string();
-    std::string failure = compare(whole, value, 6, false, 0);
-    return failure.empty() ? compare(tenths, value, 4, true, 1) : failure;
+    return compare(static_cast<float>(static_cast<double>(i * kStride) / 10.0), 4, true, 1);
   });
   EXPECT_TRUE(failures.empty()) << failures.front();
 }

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "bulletin/row_template.h"
 
 namespace quillory {
 namespace {
@@ -13,12 +12,10 @@ namespace {
 constexpr NumberField kWhole{6, false, 0};
 constexpr NumberField kTenths{4, true, 1};
 
-// The value as a row template's number field shows it.
 std::string shown(float value, const NumberField& field) {
-  std::string text(static_cast<size_t>(field.integerPositions), '#');
-  if (field.hasPoint) text.append(".").append(static_cast<size_t>(field.decimals), '#');
-  const RowItem item = value;
-  return renderRow(parseTemplate(text), std::span(&item, 1));
+  std::string out;
+  appendNumber(out, value, field);
+  return out;
 }
 
 TEST(NumberFieldTest, RendersTheDocumentedValues) {

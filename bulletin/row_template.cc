@@ -1,6 +1,6 @@
 #include "bulletin/row_template.h"
 
-#include "files/run_failure.h"
+#include <stdexcept>
 
 namespace quillory {
 namespace {
@@ -30,7 +30,7 @@ void renderField(std::string& out, const TemplateSegment& field, const RowItem& 
   } else if (field.kind == Kind::Number && std::holds_alternative<float>(item)) {
     appendNumber(out, std::get<float>(item), field.number);
   } else {
-    throw RunFailure();
+    throw std::logic_error("renderRow: an item of the wrong kind for its field");
   }
 }
 
@@ -78,7 +78,7 @@ std::string renderRow(const RowTemplate& rowTemplate, std::span<const RowItem> i
   size_t next = 0;
   for (const RowItem& item : items) {
     for (size_t skipped = 0; next == segments.size() || segments[next].kind == Kind::Literal; ++skipped) {
-      if (skipped > segments.size()) throw RunFailure();
+      if (skipped > segments.size()) throw std::logic_error("renderRow: a template without fields");
       if (next == segments.size()) {
         next = 0;
       } else {

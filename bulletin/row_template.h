@@ -34,8 +34,8 @@ RowTemplate parseTemplate(std::string_view text);
 
 // Fills field k with item k, writing the literals around the fields; texts
 // are left-aligned and cut or filled with blanks to the field's width. Starts
-// the template again when items remain at its end. Throws RunFailure for an
-// item of the wrong kind or a template without fields.
+// the template again when items remain at its end. Throws std::logic_error
+// for an item of the wrong kind or a template without fields.
 std::string renderRow(const RowTemplate& rowTemplate, std::span<const RowItem> items);
 
 }  // namespace quillory

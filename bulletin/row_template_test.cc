@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/bulletin_writer.h"
-#include "files/run_failure.h"
+#include <stdexcept>
 
 namespace quillory {
 namespace {
@@ -22,7 +22,7 @@ std::string describe(const RowTemplate& t) {
         break;
       case Kind::Number:
         out.append("N").append(std::to_string(s.number.integerPositions));
-        out.append(s.number.hasPoint ? "." : "").append(std::to_string(s.number.decimals));
+        if (s.number.hasPoint) out.append(".").append(std::to_string(s.number.decimals));
         break;
     }
     out.append(" ");
@@ -38,11 +38,11 @@ TEST(ParseTemplateTest, Notation) {
       {"\\  \\", "T4 "},
       {"\\\\", "T2 "},
       {"\\  \\\\              \\", "T4 T16 "},
-      {"######", "N60 "},
+      {"######", "N6 "},
       {"####.#", "N4.1 "},
       {"##.", "N2.0 "},
       {"a.b", "'a.b' "},
-      {".#", "'.' N10 "},
+      {".#", "'.' N1 "},
       {"\\ x\\", "'\\ x\\' "},
       {"\\ ", "'\\ ' "},
       {"ab\\  \\cd", "'ab' T4 'cd' "},
@@ -50,14 +50,6 @@ TEST(ParseTemplateTest, Notation) {
   for (const auto& c : cases) {
     EXPECT_EQ(describe(parseTemplate(c.text)), c.segments) << c.text;
   }
-}
-
-TEST(ParseTemplateTest, TheTwoRowTemplates) {
-  const std::string block = "T4 '\xB3 ' T4 T16 ' ' T4 ";
-  EXPECT_EQ(describe(firstRowTemplate()),
-            block + "N60 ' ' " + block + "N60 ' ' " + block + "N60 ' ' T4 '\xB3@X0F' ");
-  EXPECT_EQ(describe(secondRowTemplate()),
-            block + "N60 ' ' " + block + "N4.1 ' ' " + block + "N4.1 ' ' T4 '\xB3@X0F' ");
 }
 
 std::vector<RowItem> rowItems(std::string_view frame, std::string_view name, float value) {
@@ -112,9 +104,9 @@ TEST(RenderRowTest, ItemsBeyondTheTemplateStartItAgain) {
 TEST(RenderRowTest, ItemOfTheWrongKindFails) {
   const RowTemplate t = parseTemplate("\\\\##");
   const std::vector<RowItem> swapped{1.0f, "x"};
-  EXPECT_THROW(renderRow(t, swapped), RunFailure);
+  EXPECT_THROW(renderRow(t, swapped), std::logic_error);
   const std::vector<RowItem> any{"x"};
-  EXPECT_THROW(renderRow(parseTemplate("no fields"), any), RunFailure);
+  EXPECT_THROW(renderRow(parseTemplate("no fields"), any), std::logic_error);
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <array>
-#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillory {
 
-inline constexpr int kConfigLineCount = 7;
-using ConfigLines = std::array<std::string, kConfigLineCount>;
+inline constexpr size_t kConfigLineCount = 7;
+// Nothing past this many bytes of a configuration file is ever read.
+inline constexpr size_t kMaxConfigBytes = 1024 * 1024;
 
-// Reads the seven configuration lines from `nextByte`, which yields the file's
-// bytes in order (0 to 255) and -1 at its end. A line ends at a CR, which
-// takes one LF right after it along; an LF elsewhere is text, and so is a CR
-// right after such an LF. NUL bytes are dropped; the file ends at its last
-// byte or at the first 0x1A. Bytes after the seventh line are not asked for.
-// Throws RunFailure when the file ends before the seventh line.
-ConfigLines readConfigLines(const std::function<int()>& nextByte);
+// The lines of a configuration file's bytes. NUL bytes are dropped first and
+// the file ends at its first 0x1A; a UTF-8 byte order mark at its very start
+// is skipped. A line ends at a CR, an LF, or a CR and the LF right after it;
+// a last line without a line end is still a line.
+std::vector<std::string> configLines(std::string_view bytes);
 
 }  // namespace quillory

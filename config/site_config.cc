@@ -1,6 +1,8 @@
 #include "config/site_config.h"
 
-#include "files/input_file.h"
+#include "base/ascii.h"
+#include "config/config_lines.h"
+#include "files/file_failure.h"
 
 namespace quillory {
 namespace {
@@ -13,21 +15,7 @@ std::string colorCode(std::string_view line) {
 
 }  // namespace
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string upperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
-  return upper;
-}
-
-SiteConfig normaliseSiteConfig(const ConfigLines& lines) {
+SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
   SiteConfig site;
   site.usersPath = std::string(trimBlanks(lines[0])) + "\\MWORK\\USERS.DAT";
   site.bulletinPath = lines[1];
@@ -39,10 +27,13 @@ SiteConfig normaliseSiteConfig(const ConfigLines& lines) {
   return site;
 }
 
-SiteConfig loadSiteConfig(std::string_view configPath) {
-  InputFile file = openForReading(configPath);
-  const ConfigLines lines = readConfigLines([&file] { return readByte(file); });
-  closeFile(file);
+SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath) {
+  const std::vector<std::string> lines = configLines(file.bytes);
+  if (lines.size() < kConfigLineCount) {
+    failOnFile("cannot read the configuration", file.hostPath, configPath,
+               "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + "; it needs " +
+                   std::to_string(kConfigLineCount));
+  }
   return normaliseSiteConfig(lines);
 }
 

@@ -2,8 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "config/config_lines.h"
+#include "files/input_file.h"
 
 namespace quillory {
 
@@ -18,16 +19,11 @@ struct SiteConfig {
   std::string numberColor;
 };
 
-// Blanks (0x20 only) removed from both ends.
-std::string_view trimBlanks(std::string_view text);
+// The values of the first seven lines; `lines` must hold at least seven.
+SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines);
 
-// Only the letters a to z change.
-std::string upperCaseAscii(std::string_view text);
-
-SiteConfig normaliseSiteConfig(const ConfigLines& lines);
-
-// Reads the configuration file at a DOS-form path. Throws RunFailure when it
-// cannot be opened or holds fewer than seven lines.
-SiteConfig loadSiteConfig(std::string_view configPath);
+// The configuration held in `file`, read from `configPath`. Throws
+// RunFailure when it has fewer than seven lines.
+SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath);
 
 }  // namespace quillory

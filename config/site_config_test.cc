@@ -5,8 +5,8 @@
 namespace quillory {
 namespace {
 
-ConfigLines withLine(size_t index, std::string text) {
-  ConfigLines lines{"C:\\BBS", "C:\\BBS\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"};
+std::vector<std::string> withLine(size_t index, std::string text) {
+  std::vector<std::string> lines{"C:\\BBS", "C:\\BBS\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"};
   lines[index] = std::move(text);
   return lines;
 }

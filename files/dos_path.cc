@@ -1,37 +1,34 @@
 #include "files/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "files/run_failure.h"
+#include "base/ascii.h"
+#include "files/file_failure.h"
 
 namespace quillory {
 namespace {
 
 struct SplitPath {
   bool fromRoot = false;
-  std::vector<std::string> components;
+  std::vector<std::string_view> components;
 };
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char foldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (foldAsciiCase(a[i]) != foldAsciiCase(b[i])) return false;
-  }
-  return true;
+std::string_view withoutTrailingBlanks(std::string_view path) {
+  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+  return path;
 }
 
 SplitPath splitDosPath(std::string_view path) {
-  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
   SplitPath split;
   split.fromRoot = !path.empty() && isSeparator(path.front());
@@ -39,70 +36,125 @@ SplitPath splitDosPath(std::string_view path) {
   while (start < path.size()) {
     size_t end = start;
     while (end < path.size() && !isSeparator(path[end])) ++end;
-    if (end > start) split.components.emplace_back(path.substr(start, end - start));
+    if (end > start) split.components.push_back(path.substr(start, end - start));
     start = end + 1;
   }
   return split;
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir == "/") return "/" + name;
-  return dir + "/" + name;
+void appendComponent(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(name);
 }
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The entry of `dir` that `name` stands for: itself when it exists as spelled,
-// else the first entry in byte order that equals it ignoring ASCII case.
-std::optional<std::string> matchEntry(const std::string& dir, const std::string& name) {
-  if (name == "." || name == "..") return name;
+struct Match {
+  std::optional<std::string> entry;  // nothing when no entry matches
+  int error = 0;                     // set when the directory could not be searched
+};
+
+// The entry of `dir` that `name` stands for: itself when it exists as
+// spelled, else the first entry in byte order equal to it ignoring ASCII case.
+Match matchEntry(int dir, std::string_view name) {
+  const std::string spelled(name);
+  if (name == "." || name == "..") return {spelled};
   struct stat info;
-  if (lstat(joinPath(dir, name).c_str(), &info) == 0) return name;
-  std::unique_ptr<DIR, DirCloser> entries(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!entries) return std::nullopt;
-  std::optional<std::string> best;
+  if (fstatat(dir, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return {spelled};
+  if (errno != ENOENT) return {std::nullopt, errno};
+  const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return {std::nullopt, errno};
+  std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
+  if (!entries) {
+    const int error = errno;
+    close(listing);
+    return {std::nullopt, error};
+  }
+  Match match;
   while (const dirent* entry = readdir(entries.get())) {
     const std::string_view candidate = entry->d_name;
-    if (equalIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
+    if (equalIgnoringAsciiCase(candidate, name) && (!match.entry || candidate < *match.entry)) {
+      match.entry = std::string(candidate);
     }
   }
-  return best;
+  return match;
 }
 
-// Resolves all components but the last; the result is the directory to look in.
-std::optional<std::string> resolveDirectories(const SplitPath& split) {
-  std::string dir = split.fromRoot ? "/" : "";
-  for (size_t i = 0; i + 1 < split.components.size(); ++i) {
-    const std::optional<std::string> entry = matchEntry(dir, split.components[i]);
-    if (!entry) return std::nullopt;
-    dir = joinPath(dir, *entry);
+std::string tooLongReason(const SplitPath& split, size_t length) {
+  if (length > kMaxPathBytes) {
+    return "the path is " + std::to_string(length) + " bytes long; at most " + std::to_string(kMaxPathBytes) +
+           " are allowed";
   }
-  return dir;
+  for (std::string_view name : split.components) {
+    if (name.size() > kMaxNameBytes) {
+      return "a name in the path is " + std::to_string(name.size()) + " bytes long; at most " +
+             std::to_string(kMaxNameBytes) + " are allowed";
+    }
+  }
+  return {};
+}
+
+void appendRest(std::string& path, const SplitPath& split, size_t from) {
+  for (size_t i = from; i < split.components.size(); ++i) appendComponent(path, split.components[i]);
 }
 
 }  // namespace
 
-std::optional<std::string> findExistingPath(std::string_view dosPath) {
-  const SplitPath split = splitDosPath(dosPath);
-  if (split.components.empty()) return std::nullopt;
-  const std::optional<std::string> dir = resolveDirectories(split);
-  if (!dir) return std::nullopt;
-  const std::optional<std::string> last = matchEntry(*dir, split.components.back());
-  if (!last) return std::nullopt;
-  return joinPath(*dir, *last);
+HostPath lookUpDosPath(std::string_view dosPath) {
+  const std::string_view trimmed = withoutTrailingBlanks(dosPath);
+  const SplitPath split = splitDosPath(trimmed);
+  HostPath host;
+  if (split.fromRoot) host.path.push_back('/');
+  if (split.components.empty()) {
+    host.problem = "the path names no file";
+    return host;
+  }
+  host.problem = tooLongReason(split, trimmed.size());
+  if (!host.problem.empty()) {
+    appendRest(host.path, split, 0);
+    return host;
+  }
+  FileDescriptor dir(open(split.fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.isOpen()) host.problem = systemReason(errno);
+  const size_t last = split.components.size() - 1;
+  for (size_t i = 0; i < last && host.problem.empty(); ++i) {
+    const Match match = matchEntry(dir.get(), split.components[i]);
+    if (!match.entry) {
+      const std::string where = host.path.empty() ? "." : host.path;
+      host.problem = match.error != 0 ? systemReason(match.error)
+                                      : "no entry matching \"" + printable(split.components[i]) + "\" in " +
+                                            printable(where);
+      appendRest(host.path, split, i);
+      return host;
+    }
+    appendComponent(host.path, *match.entry);
+    FileDescriptor next(openat(dir.get(), match.entry->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next.isOpen()) {
+      host.problem = systemReason(errno);
+      appendRest(host.path, split, i + 1);
+      return host;
+    }
+    dir = std::move(next);
+  }
+  if (!host.problem.empty()) {
+    appendRest(host.path, split, 0);
+    return host;
+  }
+  const Match match = matchEntry(dir.get(), split.components[last]);
+  if (match.error != 0 && !match.entry) host.problem = systemReason(match.error);
+  host.found = match.entry.has_value();
+  host.name = match.entry.value_or(std::string(split.components[last]));
+  appendComponent(host.path, host.name);
+  if (host.problem.empty()) host.directory = std::move(dir);
+  return host;
 }
 
-std::string pathForWriting(std::string_view dosPath) {
-  const SplitPath split = splitDosPath(dosPath);
-  if (split.components.empty()) throw RunFailure();
-  const std::optional<std::string> dir = resolveDirectories(split);
-  if (!dir) throw RunFailure();
-  const std::string& name = split.components.back();
-  return joinPath(*dir, matchEntry(*dir, name).value_or(name));
+std::string noEntryReason(const HostPath& path) {
+  const size_t slash = path.path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.path.substr(0, slash);
+  return "no entry matching \"" + printable(path.name) + "\" in " + printable(dir);
 }
 
 }  // namespace quillory

@@ -1,24 +1,39 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/file_descriptor.h"
 
 namespace quillory {
 
 // DOS-form paths on a Unix file system. "\" and "/" both separate components
 // (a run of them counts as one), a drive prefix such as "C:" is dropped,
 // blanks at the end of the path are dropped, and each component matches a
-// directory entry exactly or, failing that, ignoring ASCII case (the first
-// such entry in byte order wins).
+// directory entry spelled exactly as written or, failing that, one equal to
+// it ignoring ASCII case (the first such entry in byte order). A path is
+// walked one directory descriptor at a time, so looking it up takes time
+// linear in its length.
+inline constexpr size_t kMaxPathBytes = 4096;
+inline constexpr size_t kMaxNameBytes = 255;
 
-// The host path of an existing file or directory, or nothing when some
-// component has no match or the path is empty.
-std::optional<std::string> findExistingPath(std::string_view dosPath);
+struct HostPath {
+  // The directory that holds the last component, open for lookups only;
+  // not open when `problem` is set.
+  FileDescriptor directory;
+  // The last component: the matching entry, else as spelled.
+  std::string name;
+  // For messages: the directories found, then the rest as spelled.
+  std::string path;
+  bool found = false;  // an entry matches the last component
+  // Why the path cannot be used at all (empty, too long, a directory on the
+  // way missing or unusable); empty when the directory was reached.
+  std::string problem;
+};
 
-// The host path of a file to create or replace: every directory must exist;
-// the last component reuses an existing entry that matches, else stays as
-// spelled. Throws RunFailure on an empty path or a missing directory.
-std::string pathForWriting(std::string_view dosPath);
+HostPath lookUpDosPath(std::string_view dosPath);
+
+// Why a last component was not found: no entry matching "NAME" in DIR.
+std::string noEntryReason(const HostPath& path);
 
 }  // namespace quillory

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
-#include "files/run_failure.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -63,17 +64,61 @@ TEST_F(DosPathTest, FindsExistingFiles) {
       {"\\\\", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(findExistingPath(c.dos), c.host) << "path: " << c.dos;
+    const HostPath found = lookUpDosPath(c.dos);
+    EXPECT_EQ(found.problem.empty() && found.found ? std::optional(found.path) : std::nullopt, c.host)
+        << "path: " << c.dos;
   }
 }
 
-TEST_F(DosPathTest, WritingReusesAMatchOrKeepsTheSpelling) {
-  EXPECT_EQ(pathForWriting("top.bbs"), "TOP.bbs");
-  EXPECT_EQ(pathForWriting("BBS\\New.Bbs "), "bbs/New.Bbs");
-  EXPECT_EQ(pathForWriting("bbs\\mwork\\"), "bbs/mwork");
-  EXPECT_THROW(pathForWriting("nowhere\\top.bbs"), RunFailure);
-  EXPECT_THROW(pathForWriting(""), RunFailure);
-  EXPECT_THROW(pathForWriting("C:  "), RunFailure);
+TEST_F(DosPathTest, ANewNameKeepsItsSpelling) {
+  const struct {
+    std::string dos;
+    std::string path;
+    bool found;
+  } cases[] = {
+      {"top.bbs", "TOP.bbs", true},
+      {"BBS\\New.Bbs ", "bbs/New.Bbs", false},
+      {"bbs\\mwork\\", "bbs/mwork", true},
+  };
+  for (const auto& c : cases) {
+    const HostPath host = lookUpDosPath(c.dos);
+    EXPECT_EQ(host.problem, "") << c.dos;
+    EXPECT_EQ(host.path, c.path) << c.dos;
+    EXPECT_EQ(host.found, c.found) << c.dos;
+  }
+}
+
+TEST_F(DosPathTest, ProblemsSayWhatIsWrong) {
+  const std::string longName(256, 'n');
+  const struct {
+    std::string dos;
+    std::string problem;
+  } cases[] = {
+      {"", "the path names no file"},
+      {"C:  ", "the path names no file"},
+      {"nowhere\\top.bbs", "no entry matching \"nowhere\" in ."},
+      {"bbs\\nowhere\\x\\top.bbs", "no entry matching \"nowhere\" in bbs"},
+      {"quillory.cfg\\users.dat", "Not a directory"},
+      {"bbs\\" + longName, "a name in the path is 256 bytes long; at most 255 are allowed"},
+      {std::string(2049, 'a') + std::string(2048, '/'), "the path is 4097 bytes long; at most 4096 are allowed"},
+      {"\x1b[2J\\x", "no entry matching \"?[2J\" in ."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lookUpDosPath(c.dos).problem, c.problem) << c.dos.substr(0, 40);
+  }
+  // Blanks at the end are not counted.
+  EXPECT_EQ(lookUpDosPath("quillory.cfg" + std::string(5000, ' ')).problem, "");
+}
+
+// 400 kB of "./" once took seconds; now the length is refused at once and a
+// path at the limit is walked in linear time.
+TEST_F(DosPathTest, LongPathsAreQuick) {
+  std::string dots;
+  while (dots.size() + 2 + 12 <= kMaxPathBytes) dots += ".\\";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(lookUpDosPath(dots + "quillory.cfg").found);
+  EXPECT_NE(lookUpDosPath(std::string(400000, '.') + "/").problem, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/file_descriptor.h"
 
@@ -19,34 +18,40 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// A file opened for reading only, without any lock: other programs may go on
-// reading and writing it while it is open.
+// A regular file opened for reading only, without any lock: other programs
+// may go on reading and writing it while it is open.
 struct InputFile {
   FileDescriptor fd;
   FileIdentity identity;
-  std::vector<char> byteBuffer;  // readByte's read-ahead
-  size_t bytePos = 0;
-  size_t byteEnd = 0;
-  bool atEnd = false;
+  std::string role;      // "the user file", for messages
+  std::string dosPath;   // as configured
+  std::string hostPath;  // as found
 };
 
-// Opens an existing regular file found by its DOS-form path. Never creates or
-// truncates anything. Throws RunFailure when the file is missing, is a
-// directory or cannot be opened.
-InputFile openForReading(std::string_view dosPath);
-
-// The next byte in file order (0 to 255), or -1 at the end of the file.
-// Throws RunFailure on a read error.
-int readByte(InputFile& file);
-
+// Opens an existing regular file found by its DOS-form path, without
+// blocking (a FIFO never makes it wait). Never creates or truncates
+// anything. Throws RunFailure, with the reason, when the file is missing,
+// cannot be opened or is not a regular file.
+InputFile openForReading(std::string_view dosPath, std::string_view role);
 // The file's current length in bytes.
 std::int64_t fileLength(const InputFile& file);
-
 // Fills `out` with the bytes at `offset`; bytes beyond the current end of the
 // file read as zeros. Throws RunFailure on a read error.
 void readAt(const InputFile& file, std::int64_t offset, std::span<char> out);
-
 // Closes the file. Throws RunFailure if the close fails.
 void closeFile(InputFile& file);
+
+// A small file read whole.
+struct FileContents {
+  std::string bytes;
+  FileIdentity identity;
+  std::string hostPath;
+};
+
+// Reads the whole of a regular file or a pipe found by its DOS-form path,
+// opened without blocking; no more than `maxBytes` and one byte are ever
+// read. Throws RunFailure when it cannot be opened or read, is of another
+// kind, or holds more than `maxBytes`.
+FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes);
 
 }  // namespace quillory

@@ -1,11 +1,14 @@
 #include "files/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -14,45 +17,51 @@ namespace {
 using testing::ScratchDir;
 using testing::writeFile;
 
-TEST(InputFileTest, MissingFileFailsAndCreatesNothing) {
+std::string failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
+
+TEST(InputFileTest, FailuresGiveTheReason) {
   ScratchDir dir;
-  EXPECT_THROW(openForReading(dir.file("absent.dat")), RunFailure);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string at = dir.path.string();
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {at + "/absent.dat", "cannot open the file " + at + "/absent.dat: no entry matching \"absent.dat\" in " + at},
+      {at, "cannot open the file " + at + ": Is a directory; it must be a regular file"},
+      {at + "/fifo", "cannot open the file " + at + "/fifo: is a FIFO; it must be a regular file"},
+      {"/dev/null", "cannot open the file /dev/null: is a character device; it must be a regular file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureOf([&] { openForReading(c.path, "the file"); }), c.reason) << c.path;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.file("absent.dat")));
-}
-
-TEST(InputFileTest, DirectoryIsNotAFile) {
-  ScratchDir dir;
-  EXPECT_THROW(openForReading(dir.path.string()), RunFailure);
-}
-
-TEST(InputFileTest, ReadsBytesInOrderToTheEnd) {
-  ScratchDir dir;
-  writeFile(dir.file("f"), std::string("a\0\xFF", 3));
-  InputFile file = openForReading(dir.file("f"));
-  EXPECT_EQ(fileLength(file), 3);
-  EXPECT_EQ(readByte(file), 'a');
-  EXPECT_EQ(readByte(file), 0);
-  EXPECT_EQ(readByte(file), 0xFF);
-  EXPECT_EQ(readByte(file), -1);
-  EXPECT_EQ(readByte(file), -1);
-  closeFile(file);
 }
 
 TEST(InputFileTest, ReadAtPastTheEndGivesZeros) {
   ScratchDir dir;
   writeFile(dir.file("f"), std::string(1124, 'x'));
-  InputFile file = openForReading(dir.file("f"));
+  InputFile file = openForReading(dir.file("f"), "the file");
+  EXPECT_EQ(fileLength(file), 1124);
   std::string record(1024, '?');
   readAt(file, 1024, record);
   EXPECT_EQ(record, std::string(100, 'x') + std::string(924, '\0'));
   readAt(file, 4096, record);
   EXPECT_EQ(record, std::string(1024, '\0'));
+  closeFile(file);
 }
 
 TEST(InputFileTest, FileThatShrinksAfterOpeningReadsAsZeros) {
   ScratchDir dir;
   writeFile(dir.file("f"), std::string(2048, 'x'));
-  InputFile file = openForReading(dir.file("f"));
+  InputFile file = openForReading(dir.file("f"), "the file");
   ASSERT_EQ(fileLength(file), 2048);
   ASSERT_EQ(truncate(dir.file("f").c_str(), 1500), 0);
   std::string record(1024, '?');
@@ -60,13 +69,26 @@ TEST(InputFileTest, FileThatShrinksAfterOpeningReadsAsZeros) {
   EXPECT_EQ(record, std::string(476, 'x') + std::string(548, '\0'));
 }
 
-TEST(InputFileTest, CloseAllClosesWhatIsStillOpen) {
+TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   ScratchDir dir;
-  writeFile(dir.file("f"), "abc");
-  InputFile file = openForReading(dir.file("f"));
-  ASSERT_TRUE(file.fd.isOpen());
-  closeAll();
-  EXPECT_FALSE(file.fd.isOpen());
+  writeFile(dir.file("small"), "abc");
+  writeFile(dir.file("limit"), std::string(10, 'x'));
+  writeFile(dir.file("over"), std::string(11, 'x'));
+  EXPECT_EQ(readWholeFile(dir.file("small"), "the file", 10).bytes, "abc");
+  EXPECT_EQ(readWholeFile(dir.file("limit"), "the file", 10).bytes.size(), 10u);
+  EXPECT_EQ(failureOf([&] { readWholeFile(dir.file("over"), "the file", 10); }),
+            "cannot read the file " + dir.file("over") + ": holds more than 10 bytes");
+  EXPECT_EQ(failureOf([&] { readWholeFile("/dev/zero", "the file", 10); }),
+            "cannot read the file /dev/zero: is a character device; it must be a regular file or a pipe");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "piped", 5), 5);
+  close(fds[1]);
+  EXPECT_EQ(readWholeFile("/proc/self/fd/" + std::to_string(fds[0]), "the file", 10).bytes, "piped");
+  close(fds[0]);
+  // A FIFO that no program writes is an empty file, at once.
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(readWholeFile(dir.file("fifo"), "the file", 10).bytes, "");
 }
 
 }  // namespace

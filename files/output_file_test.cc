@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -21,8 +21,8 @@ size_t entryCount(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-void writeWhole(const std::string& path, std::string_view bytes, std::span<const FileIdentity> untouchable = {}) {
-  OutputFile file = openForWriting(path, untouchable);
+void writeWhole(const std::string& path, std::string_view bytes, std::span<const ProtectedFile> protectedFiles = {}) {
+  OutputFile file = openForWriting(path, protectedFiles);
   writeBytes(file, bytes);
   closeFile(file);
 }
@@ -101,7 +101,7 @@ TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
   fs::create_hard_link(dir.path / "users.dat", dir.path / "hard");
   struct stat info;
   ASSERT_EQ(stat(dir.file("users.dat").c_str(), &info), 0);
-  const FileIdentity users{info.st_dev, info.st_ino};
+  const ProtectedFile users{{info.st_dev, info.st_ino}, "the user file"};
   for (const char* name : {"users.dat", "USERS.DAT", "link", "hard"}) {
     EXPECT_THROW(openForWriting(dir.file(name), {&users, 1}), RunFailure) << name;
   }

@@ -1,7 +1,8 @@
 // Renders rows of both templates from arbitrary texts and float bit patterns:
 // every row must be the template's literal bytes in order, each text field
 // exactly its width, each number field its six bytes when the value fits and
-// a "%" form otherwise.
+// a "%" form otherwise. Names are shown as the bulletin shows them: the same
+// length, no control bytes, and no "@" that could start a display code.
 
 #include <bit>
 #include <cmath>
@@ -95,6 +96,23 @@ void checkRow(const RowTemplate& t, const std::vector<RowItem>& items, std::stri
   check(row.empty());
 }
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+void checkShownName(std::string_view name, std::string_view shown) {
+  check(shown.size() == name.size());
+  bool atBefore = false;  // an "@" since the last blank
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(shown[i]);
+    check(byte >= 0x20 && byte != 0x7F);
+    if (shown[i] == ' ') atBefore = false;
+    if (shown[i] != '@') continue;
+    check(!atBefore);
+    check(!(i + 3 < shown.size() && (shown[i + 1] == 'X' || shown[i + 1] == 'x') && isHex(shown[i + 2]) &&
+            isHex(shown[i + 3])));
+    atBefore = true;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> texts;
   std::vector<float> numbers;
   for (int i = 0; i < 4; ++i) texts.push_back(in.text(6));
-  for (int i = 0; i < 3; ++i) texts.push_back(in.text(20));
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = in.text(20);
+    texts.push_back(shownName(name));
+    checkShownName(name, texts.back());
+  }
   for (int i = 0; i < 3; ++i) numbers.push_back(in.number());
   std::vector<RowItem> items;
   for (int c = 0; c < 3; ++c) {

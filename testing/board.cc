@@ -1,6 +1,8 @@
 #include "testing/board.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -11,16 +13,13 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "userfile/user_record.h"
+
 namespace quillory::testing {
 namespace {
 
-void putInt32(std::string& record, size_t offset, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
 void putName(std::string& record, size_t offset, std::string_view name) {
-  record.replace(offset, std::min<size_t>(name.size(), 61), name.substr(0, 61));
+  record.replace(offset, std::min(name.size(), kNameFieldSize), name.substr(0, kNameFieldSize));
 }
 
 std::string capturedFile(const std::string& path) {
@@ -50,22 +49,21 @@ int waitForExit(pid_t pid) {
 
 UserFileBuilder& UserFileBuilder::addRecord(std::string_view fullName, std::string_view alias,
                                             const Counters& counters) {
-  std::string record(1024, '\0');
-  putName(record, 0, fullName);
-  putName(record, 61, alias);
-  const auto calls = static_cast<std::uint16_t>(counters.calls);
-  record[410] = static_cast<char>(calls & 0xFF);
-  record[411] = static_cast<char>(calls >> 8);
-  putInt32(record, 432, counters.uploads);
-  putInt32(record, 436, counters.downloads);
-  putInt32(record, 440, counters.uploadKilobytes);
-  putInt32(record, 444, counters.downloadKilobytes);
-  putInt32(record, 448, counters.messages);
-  return addRawRecord(std::move(record));
+  std::string record(kUserRecordSize, '\0');
+  putName(record, kFullNameOffset, fullName);
+  putName(record, kAliasOffset, alias);
+  encodeInt16(&record[kCallsOffset], counters.calls);
+  encodeInt32(&record[kUploadsOffset], counters.uploads);
+  encodeInt32(&record[kDownloadsOffset], counters.downloads);
+  encodeInt32(&record[kUploadKilobytesOffset], counters.uploadKilobytes);
+  encodeInt32(&record[kDownloadKilobytesOffset], counters.downloadKilobytes);
+  encodeInt32(&record[kMessagesOffset], counters.messages);
+  bytes += record;
+  return *this;
 }
 
-UserFileBuilder& UserFileBuilder::addRawRecord(std::string record) {
-  bytes += record;
+UserFileBuilder& UserFileBuilder::truncateBy(size_t n) {
+  bytes.resize(bytes.size() - std::min(n, bytes.size()));
   return *this;
 }
 
@@ -89,15 +87,27 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
   ScratchDir capture;
   const std::string outPath = capture.file("stdout");
   const std::string errPath = capture.file("stderr");
+  const std::string inPath = "/dev/null";
+  if (options.user != 0) {
+    // The other user must reach the captured files and run the program.
+    chmod(capture.path.c_str(), 0777);
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    const int in = open(inPath.c_str(), O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
     if (options.fileSizeLimit != RLIM_INFINITY) {
       const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
+      _exit(126);
     }
     execute(program, args);
   }
@@ -135,6 +145,8 @@ RunResult runOnTerminal(const std::string& program, const std::string& dir, cons
   close(master);
   return result;
 }
+
+bool canRunAsAnotherUser() { return geteuid() == 0; }
 
 RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args, const RunOptions& options) {
   return runProgram(QUILLORY_BINARY, dir, args, options);

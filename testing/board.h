@@ -28,7 +28,8 @@ struct UserFileBuilder {
 
   // Names of up to 60 bytes get their NUL; a 61-byte name fills the field without one.
   UserFileBuilder& addRecord(std::string_view fullName, std::string_view alias, const Counters& counters);
-  UserFileBuilder& addRawRecord(std::string record);
+  // Drops the last `n` bytes, leaving a record cut short.
+  UserFileBuilder& truncateBy(size_t n);
 };
 
 // A temporary board: a configuration file, its user file and its bulletin.
@@ -53,7 +54,16 @@ struct RunResult {
 
 struct RunOptions {
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  // When set (and the test runs as root), the program runs as this user and group.
+  uid_t user = 0;
+  gid_t group = 0;
 };
+
+// A user and group that own nothing here, for running a program as someone
+// else; only root can do that.
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+bool canRunAsAnotherUser();
 
 // Runs `program` with `args` in `dir`, standard output and error captured
 // (standard output is not a terminal).
@@ -77,7 +87,6 @@ inline constexpr std::string_view kBanner =
     "Brantwick's Top 15 Users\n"
     "Ranks the board's users and writes the Top 15 bulletin.\n";
 
-// The seven spinner frames one record shows.
-inline constexpr std::string_view kRecordFrames = "\r/\r-\r\\\r|\r/\r-\r\\";
+
 
 }  // namespace quillory::testing

@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "userfile/user_record.h"
+
 namespace {
 
-constexpr size_t kRecordSize = 1024;
-constexpr size_t kNameField = 61;
+using namespace quillory;
 
 constexpr std::array<std::string_view, 32> kFirstNames = {
     "Alice", "Bob",   "Carol", "Dave",   "Erin",  "Frank",  "Grace", "Heidi", "Ivan",  "Judy",  "Karl",
@@ -42,20 +43,9 @@ struct Random {
   std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
 };
 
-void putInt16(char* p, std::int32_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  p[0] = static_cast<char>(u & 0xFF);
-  p[1] = static_cast<char>(u >> 8);
-}
-
-void putInt32(char* p, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
 // The name, a NUL, and leftover bytes after it as a board leaves them.
 void putName(char* field, const std::string& name) {
-  const size_t length = std::min(name.size(), kNameField - 1);
+  const size_t length = std::min(name.size(), kNameFieldSize - 1);
   std::memcpy(field, name.data(), length);
   field[length] = '\0';
 }
@@ -70,7 +60,7 @@ std::int32_t counter(Random& random, std::uint32_t typical) {
 }
 
 void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) {
-  for (size_t i = 0; i < kRecordSize; i += 8) {
+  for (size_t i = 0; i < kUserRecordSize; i += 8) {
     const std::uint64_t noise = random.next();
     std::memcpy(record + i, &noise, 8);
   }
@@ -81,21 +71,24 @@ void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) 
     alias.push_back(' ');
     alias.append(std::to_string(random.below(100)));
   }
-  putName(record + 0, fullName);
-  putName(record + 61, alias);
+  putName(record + kFullNameOffset, fullName);
+  putName(record + kAliasOffset, alias);
   if (rising) {
     const auto v = static_cast<std::int32_t>(index + 1);
-    putInt16(record + 410, v > 32767 ? 32767 : v);
-    for (size_t offset : {432, 436, 440, 444, 448}) putInt32(record + offset, v);
+    encodeInt16(record + kCallsOffset, v > 32767 ? 32767 : v);
+    for (size_t offset : {kUploadsOffset, kDownloadsOffset, kUploadKilobytesOffset, kDownloadKilobytesOffset,
+                          kMessagesOffset}) {
+      encodeInt32(record + offset, v);
+    }
     return;
   }
   const std::uint32_t callsRoll = random.below(1000);
-  putInt16(record + 410, callsRoll < 100 ? 0 : callsRoll < 105 ? 40000 : static_cast<std::int32_t>(random.below(3000)));
-  putInt32(record + 432, counter(random, 300));
-  putInt32(record + 436, counter(random, 2000));
-  putInt32(record + 440, counter(random, 5000000));
-  putInt32(record + 444, counter(random, 8000000));
-  putInt32(record + 448, counter(random, 4000));
+  encodeInt16(record + kCallsOffset, callsRoll < 100 ? 0 : callsRoll < 105 ? 40000 : static_cast<std::int32_t>(random.below(3000)));
+  encodeInt32(record + kUploadsOffset, counter(random, 300));
+  encodeInt32(record + kDownloadsOffset, counter(random, 2000));
+  encodeInt32(record + kUploadKilobytesOffset, counter(random, 5000000));
+  encodeInt32(record + kDownloadKilobytesOffset, counter(random, 8000000));
+  encodeInt32(record + kMessagesOffset, counter(random, 4000));
 }
 
 int usage() {
@@ -127,10 +120,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Random random{seed};
-  std::vector<char> record(kRecordSize);
+  std::vector<char> record(kUserRecordSize);
   for (std::uint64_t i = 0; i < records; ++i) {
     fillRecord(record.data(), i, rising, random);
-    if (std::fwrite(record.data(), 1, kRecordSize, out) != kRecordSize) {
+    if (std::fwrite(record.data(), 1, kUserRecordSize, out) != kUserRecordSize) {
       std::perror(positional[1].c_str());
       std::fclose(out);
       return 1;

@@ -5,8 +5,9 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 
-#include "files/run_failure.h"
+#include "files/file_failure.h"
 
 namespace quillory {
 namespace {
@@ -25,50 +26,68 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
   return std::unique_ptr<char[], AlignedDelete>(static_cast<char*>(::operator new[](kReadSize, kPageAlignment)));
 }
 
-void offerRecord(UserRecord record, std::string_view nameMode, TopTables& tables, ProgressSpinner& spinner) {
-  const std::string_view name = displayName(record, nameMode);
-  showFrame(spinner, '/');
+bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
+
+void offerRecord(UserRecord record, std::string_view name, TopTables& tables, FrameSink frames) {
+  frames.show(frames.context, '/');
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
-  showFrame(spinner, '-');
+  frames.show(frames.context, '-');
   offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
-  showFrame(spinner, '\\');
+  frames.show(frames.context, '\\');
   offer(tableOf(tables, RankCategory::Downloads), name, downloads(record));
-  showFrame(spinner, '|');
+  frames.show(frames.context, '|');
   offer(tableOf(tables, RankCategory::Messages), name, messages(record));
-  showFrame(spinner, '/');
+  frames.show(frames.context, '/');
   offer(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
-  showFrame(spinner, '-');
+  frames.show(frames.context, '-');
   offer(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
-  showFrame(spinner, '\\');
+  frames.show(frames.context, '\\');
 }
 
 }  // namespace
 
-std::string_view displayName(UserRecord record, std::string_view nameMode) {
-  const std::string_view field = nameMode == "ALIAS" ? aliasField(record) : fullNameField(record);
+std::optional<std::string_view> displayName(UserRecord record, std::string_view nameMode) {
+  const std::string_view field = usesAlias(nameMode) ? aliasField(record) : fullNameField(record);
   const void* nul = std::memchr(field.data(), '\0', field.size());
-  if (nul == nullptr) throw RunFailure();
+  if (nul == nullptr) return std::nullopt;
   return field.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - field.data()));
 }
 
-void scanRecords(const InputFile& file, std::int64_t recordCount, std::string_view nameMode,
-                 TopTables& tables, ProgressSpinner& spinner) {
-  const auto buffer = allocateReadBuffer();
-  for (std::int64_t first = 0; first < recordCount; first += kRecordsPerRead) {
-    const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, recordCount - first));
-    readAt(file, first * static_cast<std::int64_t>(kUserRecordSize), std::span(buffer.get(), count * kUserRecordSize));
-    for (size_t i = 0; i < count; ++i) {
-      offerRecord(UserRecord{buffer.get() + i * kUserRecordSize}, nameMode, tables, spinner);
-    }
+size_t offerRecords(std::string_view records, std::string_view nameMode, TopTables& tables, FrameSink frames) {
+  const size_t count = records.size() / kUserRecordSize;
+  for (size_t i = 0; i < count; ++i) {
+    const UserRecord record{records.data() + i * kUserRecordSize};
+    const std::optional<std::string_view> name = displayName(record, nameMode);
+    if (!name) return i;
+    offerRecord(record, *name, tables, frames);
   }
+  return count;
 }
 
-void scanUserFile(RunContext& context, TopTables& tables, ProgressSpinner& spinner) {
-  context.stage = ErrorStage::NoUsersDat;
-  InputFile file = openForReading(context.site.usersPath);
-  const std::int64_t recordCount = fileLength(file) / static_cast<std::int64_t>(kUserRecordSize);
-  scanRecords(file, recordCount, context.site.nameMode, tables, spinner);
-  closeFile(file);
+UserFile openUserFile(std::string_view usersPath) {
+  UserFile users;
+  users.file = openForReading(usersPath, "the user file");
+  const std::int64_t length = fileLength(users.file);
+  users.recordCount = length / static_cast<std::int64_t>(kUserRecordSize);
+  users.tailBytes = length % static_cast<std::int64_t>(kUserRecordSize);
+  return users;
+}
+
+void scanRecords(const UserFile& users, std::string_view nameMode, TopTables& tables, FrameSink frames) {
+  const auto buffer = allocateReadBuffer();
+  for (std::int64_t first = 0; first < users.recordCount; first += kRecordsPerRead) {
+    const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
+    const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
+    readAt(users.file, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
+    const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, tables, frames);
+    if (offered < count) {
+      const std::int64_t number = first + static_cast<std::int64_t>(offered) + 1;
+      failOnFile("cannot read the user file", users.file.hostPath, users.file.dosPath,
+                 "record " + std::to_string(number) + ", at byte " +
+                     std::to_string((number - 1) * static_cast<std::int64_t>(kUserRecordSize)) +
+                     ", has no NUL ending its " + (usesAlias(nameMode) ? "alias" : "full name"));
+    }
+  }
 }
 
 }  // namespace quillory

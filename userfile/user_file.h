@@ -1,30 +1,47 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "app/console.h"
-#include "app/run.h"
 #include "files/input_file.h"
 #include "ranking/top_table.h"
 #include "userfile/user_record.h"
 
 namespace quillory {
 
+// Receives the spinner's characters as the pass turns them, seven per record.
+// It is called for every character, so it must be cheap.
+struct FrameSink {
+  void (*show)(void* context, char frame) = nullptr;
+  void* context = nullptr;
+};
+
 // The name a record is listed under: its alias when `nameMode` is exactly
 // "ALIAS", else its full name; the bytes before the field's first NUL.
-// Throws RunFailure when the chosen field holds no NUL.
-std::string_view displayName(UserRecord record, std::string_view nameMode);
+// Nothing when the chosen field holds no NUL.
+std::optional<std::string_view> displayName(UserRecord record, std::string_view nameMode);
 
-// Offers records 1 to `recordCount` of an open user file, in file order, to
-// the six tables, turning the spinner seven times per record. Bytes beyond
-// the file's current end read as zeros.
-void scanRecords(const InputFile& file, std::int64_t recordCount, std::string_view nameMode,
-                 TopTables& tables, ProgressSpinner& spinner);
+// Offers the whole records held in `records` (a multiple of 1024 bytes) in
+// order to the six tables, turning the spinner seven times per record.
+// Returns how many were offered: all of them, or those before the first
+// record that has no display name.
+size_t offerRecords(std::string_view records, std::string_view nameMode, TopTables& tables, FrameSink frames);
 
-// The whole pass over the user file named by the configuration; sets the
-// stage first. Throws RunFailure when the file cannot be opened or read, or a
-// record has no usable name.
-void scanUserFile(RunContext& context, TopTables& tables, ProgressSpinner& spinner);
+// The open user file and its whole records, counted once at the open.
+struct UserFile {
+  InputFile file;
+  std::int64_t recordCount = 0;
+  std::int64_t tailBytes = 0;  // bytes after the last whole record, never read
+};
+
+// Opens the user file for the pass. Throws RunFailure, with the reason, when
+// it cannot be opened or is not a regular file.
+UserFile openUserFile(std::string_view usersPath);
+
+// Offers every whole record of the file, read in large chunks; bytes beyond
+// the file's current end read as zeros. Throws RunFailure when a read fails
+// or a record has no display name.
+void scanRecords(const UserFile& users, std::string_view nameMode, TopTables& tables, FrameSink frames);
 
 }  // namespace quillory

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
 
@@ -15,10 +15,13 @@ namespace {
 
 using namespace quillory::testing;
 
-const std::string kUsersMissing = "File Not Found - BBS\\MWORK\\USERS.DAT\n";
+std::string recordWith(std::string_view fullName, std::string_view alias, const Counters& counters = {}) {
+  return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
+}
 
-std::string recordWith(std::string_view fullName, std::string_view alias) {
-  return UserFileBuilder().addRecord(fullName, alias, {}).bytes;
+// The spinner's characters as the pass turns them.
+FrameSink framesInto(std::string& frames) {
+  return {[](void* out, char frame) { static_cast<std::string*>(out)->push_back(frame); }, &frames};
 }
 
 TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
@@ -27,7 +30,7 @@ TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
     std::string label;
     std::string record;
     std::string nameMode;
-    std::string name;
+    std::optional<std::string> name;
   } cases[] = {
       {"full name", recordWith("Ann Smith", "annie"), "", "Ann Smith"},
       {"alias", recordWith("Ann Smith", "annie"), "ALIAS", "annie"},
@@ -37,19 +40,60 @@ TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
       {"blanks kept", recordWith("  Ann  ", ""), "", "  Ann  "},
       {"tail after the NUL ignored", recordWith(std::string("Ann\0Longer Name", 15), ""), "", "Ann"},
       {"bytes unchanged", recordWith("\x8E\xE1\xB3@X0C", ""), "", "\x8E\xE1\xB3@X0C"},
+      {"full name without NUL", recordWith(std::string(61, 'x'), "ok"), "", std::nullopt},
+      {"only the chosen field counts", recordWith(std::string(61, 'x'), "ok"), "ALIAS", "ok"},
+      {"alias without NUL", recordWith("ok", std::string(61, 'x')), "ALIAS", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(displayName(UserRecord{c.record.data()}, c.nameMode), c.name) << c.label;
+    const std::optional<std::string_view> name = displayName(UserRecord{c.record.data()}, c.nameMode);
+    EXPECT_EQ(name ? std::optional<std::string>(*name) : std::nullopt, c.name) << c.label;
   }
 }
 
-TEST(DisplayNameTest, FieldWithoutNulHasNoName) {
-  const std::string full = recordWith(std::string(61, 'x'), "ok");
-  EXPECT_THROW(displayName(UserRecord{full.data()}, ""), RunFailure);
-  EXPECT_EQ(displayName(UserRecord{full.data()}, "ALIAS"), "ok");
-  const std::string alias = recordWith("ok", std::string(61, 'x'));
-  EXPECT_THROW(displayName(UserRecord{alias.data()}, "ALIAS"), RunFailure);
-  EXPECT_EQ(displayName(UserRecord{alias.data()}, ""), "ok");
+// The pass over records held in memory: which slots of the Calls and the
+// Uploads tables are filled, and how many records were offered.
+TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
+  using Slots = std::vector<std::pair<std::string, float>>;
+  const std::string noName = recordWith(std::string(61, 'X'), "c", {.calls = 3});
+  const struct {
+    std::string label;
+    std::string records;
+    std::string nameMode;
+    size_t offered;
+    Slots calls;
+    Slots uploads;
+  } cases[] = {
+      {"no records", "", "", 0, {}, {}},
+      {"ranked high to low", recordWith("A", "a", {.calls = 2, .uploads = 9}) + recordWith("B", "b", {.calls = 5}),
+       "", 2, {{"B", 5}, {"A", 2}}, {{"A", 9}}},
+      {"ties keep file order", recordWith("A", "", {.calls = 7}) + recordWith("B", "", {.calls = 7}), "", 2,
+       {{"A", 7}, {"B", 7}}, {}},
+      {"aliases", recordWith("A", "a", {.calls = 1}) + recordWith("B", "", {.calls = 2}), "ALIAS", 2,
+       {{"", 2}, {"a", 1}}, {}},
+      {"calls of FFFF are -1", recordWith("Neg", "", {.calls = 0xFFFF, .uploads = 8}), "", 1, {}, {{"Neg", 8}}},
+      {"calls of 40000 are negative", recordWith("Big", "", {.calls = 40000}), "", 1, {}, {}},
+      {"stops at a record without a name",
+       recordWith("A", "a", {.calls = 1}) + noName + recordWith("D", "d", {.calls = 4}), "", 1, {{"A", 1}}, {}},
+      {"a missing NUL in the other field is never noticed",
+       recordWith("A", "a", {.calls = 1}) + noName + recordWith("D", "d", {.calls = 4}), "ALIAS", 3,
+       {{"d", 4}, {"c", 3}, {"a", 1}}, {}},
+  };
+  for (const auto& c : cases) {
+    TopTables tables;
+    std::string frames;
+    EXPECT_EQ(offerRecords(c.records, c.nameMode, tables, framesInto(frames)), c.offered) << c.label;
+    std::string expectedFrames;
+    for (size_t i = 0; i < c.offered; ++i) expectedFrames += "/-\\|/-\\";
+    EXPECT_EQ(frames, expectedFrames) << c.label;
+    for (const auto& [category, slots] : {std::pair{RankCategory::Calls, c.calls}, {RankCategory::Uploads, c.uploads}}) {
+      Slots filled;
+      for (int slot = 1; slot <= kTopSlots && entry(tableOf(tables, category), slot).value > 0; ++slot) {
+        const TopEntry e = entry(tableOf(tables, category), slot);
+        filled.emplace_back(std::string(e.name), e.value);
+      }
+      EXPECT_EQ(filled, slots) << c.label << ", category " << static_cast<int>(category);
+    }
+  }
 }
 
 TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
@@ -59,21 +103,27 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
       .addRecord("Two", "", {.calls = 7, .uploads = 7})
       .addRecord("Three", "", {.calls = 9, .uploads = 9});
   writeFile(dir.file("users.dat"), users.bytes);
-  InputFile file = openForReading(dir.file("users.dat"));
-  const std::int64_t count = fileLength(file) / 1024;
+  const UserFile file = openUserFile(dir.file("users.dat"));
+  ASSERT_EQ(file.recordCount, 3);
   // Record 2 loses everything from its uploads on, record 3 all of it.
   ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
   TopTables tables;
-  Console console;
-  console.fd = -1;
-  ProgressSpinner spinner{console};
-  scanRecords(file, count, "", tables, spinner);
+  std::string frames;
+  scanRecords(file, "", tables, framesInto(frames));
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
-  EXPECT_EQ(pendingText(console), std::string(kRecordFrames) + std::string(kRecordFrames) + std::string(kRecordFrames));
+  EXPECT_EQ(frames.size(), 21u);
+}
+
+TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  for (const std::string& path : {dir.file("fifo"), std::string("/dev/null"), dir.path.string()}) {
+    EXPECT_THROW(openUserFile(path), RunFailure) << path;
+  }
 }
 
 // Runs of the real binary on user files built in the test.
@@ -89,21 +139,39 @@ class UserFileRunTest : public ::testing::Test {
   Board board;
 };
 
-TEST_F(UserFileRunTest, FilesWithoutWholeRecordsGiveEmptyTables) {
-  for (size_t size : {0, 1, 1023}) {
-    const RunResult result = run(std::string(size, '\xFF'));
-    EXPECT_EQ(result.status, 0) << size;
-    EXPECT_EQ(result.out, std::string(kBanner) + "\r \n") << size;
-    EXPECT_EQ(bulletin(), expectedBulletin({}, {}, {})) << size;
+const std::string kUsersMissing = "File Not Found - BBS\\MWORK\\USERS.DAT\n";
+const std::string kUserFileShown = "BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT)";
+
+TEST_F(UserFileRunTest, FilesWithoutWholeRecordsGiveEmptyTablesAndWarnings) {
+  const std::string none = "quillory: warning: the user file " + kUserFileShown +
+                           " holds no whole record; the bulletin lists no one\n";
+  const struct {
+    size_t size;
+    std::string err;
+  } cases[] = {
+      {0, none},
+      {1, none + "quillory: warning: the user file " + kUserFileShown +
+              " ends in 1 byte that are not a whole record; they are not read\n"},
+      {1023, none + "quillory: warning: the user file " + kUserFileShown +
+                 " ends in 1023 bytes that are not a whole record; they are not read\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run(std::string(c.size, '\xFF'));
+    EXPECT_EQ(result.status, 0) << c.size;
+    EXPECT_EQ(result.out, std::string(kBanner) + " \n") << c.size;
+    EXPECT_EQ(result.err, c.err) << c.size;
+    EXPECT_EQ(bulletin(), expectedBulletin({}, {}, {})) << c.size;
   }
 }
 
 TEST_F(UserFileRunTest, PieceAfterTheLastWholeRecordIsNeverRead) {
-  std::string users = UserFileBuilder().addRecord("Solo", "", {.calls = 3}).bytes;
-  users += std::string(1023, '\xFF');  // would have no NUL in its name if it were read
-  const RunResult result = run(users);
+  UserFileBuilder users;
+  users.addRecord("Solo", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).truncateBy(1);
+  const RunResult result = run(users.bytes);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + std::string(kRecordFrames) + "\r \n");
+  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.err, "quillory: warning: the user file " + kUserFileShown +
+                            " ends in 1023 bytes that are not a whole record; they are not read\n");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Solo", 3), kEmptyWhole, kEmptyWhole}}, {}));
 }
 
@@ -111,38 +179,10 @@ TEST_F(UserFileRunTest, EveryCounterFeedsItsOwnColumn) {
   UserFileBuilder users;
   users.addRecord("Ann", "", {.calls = 1, .uploads = 2, .downloads = 3, .uploadKilobytes = 12345,
                               .downloadKilobytes = 199, .messages = 4});
-  run(users.bytes);
+  const RunResult result = run(users.bytes);
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Ann", 1), whole("Ann", 2), whole("Ann", 3)}},
                                          {{whole("Ann", 4), {"Ann", "  12.3"}, {"Ann", "   0.1"}}}));
-}
-
-TEST_F(UserFileRunTest, NamesAreListedAsStored) {
-  UserFileBuilder users;
-  users.addRecord("Full Name", "", {.calls = 30})
-      .addRecord("  Spaced  ", "alias", {.calls = 20})
-      .addRecord(std::string(60, 'L'), "", {.calls = 10});
-  run(users.bytes);
-  EXPECT_EQ(bulletin(), expectedBulletin({},
-                                         {{whole("Full Name", 30), kEmptyWhole, kEmptyWhole},
-                                          {whole("  Spaced  ", 20), kEmptyWhole, kEmptyWhole},
-                                          {whole(std::string(16, 'L'), 10), kEmptyWhole, kEmptyWhole}},
-                                         {}));
-  run(users.bytes, "alias");
-  EXPECT_EQ(bulletin(), expectedBulletin({},
-                                         {{whole("", 30), kEmptyWhole, kEmptyWhole},
-                                          {whole("alias", 20), kEmptyWhole, kEmptyWhole},
-                                          {whole("", 10), kEmptyWhole, kEmptyWhole}},
-                                         {}));
-}
-
-TEST_F(UserFileRunTest, CallsOfFFFFAreMinusOneAndNeverRanked) {
-  UserFileBuilder users;
-  users.addRecord("Neg", "", {.calls = 0xFFFF, .uploads = 8}).addRecord("Big", "", {.calls = 40000, .uploads = 2});
-  run(users.bytes);
-  EXPECT_EQ(bulletin(), expectedBulletin({},
-                                         {{kEmptyWhole, whole("Neg", 8), kEmptyWhole},
-                                          {kEmptyWhole, whole("Big", 2), kEmptyWhole}},
-                                         {}));
 }
 
 TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
@@ -150,7 +190,8 @@ TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + kUsersMissing);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file " + kUserFileShown +
+                            ": no entry matching \"BBS\" in .\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
   EXPECT_FALSE(std::filesystem::exists(board.dir.path / "BBS"));
 }
@@ -163,20 +204,16 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
       .addRecord("Fourth", "d", {.calls = 4});
   const RunResult failed = run(users.bytes);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out, std::string(kBanner) + std::string(kRecordFrames) + std::string(kRecordFrames) + kUsersMissing);
+  EXPECT_EQ(failed.out, std::string(kBanner) + "\\" + kUsersMissing);
+  EXPECT_EQ(failed.err, "quillory: cannot read the user file " + kUserFileShown +
+                            ": record 3, at byte 2048, has no NUL ending its full name\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
 
-  const RunResult aliases = run(users.bytes, "ALIAS");
-  EXPECT_EQ(aliases.status, 0);
-  std::string frames;
-  for (int i = 0; i < 4; ++i) frames += kRecordFrames;
-  EXPECT_EQ(aliases.out, std::string(kBanner) + frames + "\r \n");
-  EXPECT_EQ(bulletin(), expectedBulletin({},
-                                         {{whole("d", 4), kEmptyWhole, kEmptyWhole},
-                                          {whole("c", 3), kEmptyWhole, kEmptyWhole},
-                                          {whole("b", 2), kEmptyWhole, kEmptyWhole},
-                                          {whole("a", 1), kEmptyWhole, kEmptyWhole}},
-                                         {}));
+  const RunResult first = run(recordWith("ok", std::string(61, 'x')), "ALIAS");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.out, std::string(kBanner) + kUsersMissing);
+  EXPECT_EQ(first.err, "quillory: cannot read the user file " + kUserFileShown +
+                           ": record 1, at byte 0, has no NUL ending its alias\n");
 }
 
 TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
@@ -197,15 +234,9 @@ TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
   }
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.size(), kBanner.size() + (twoGiB / 1024 + 2) * kRecordFrames.size() + 3);
+  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
                                               {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
-}
-
-TEST_F(UserFileRunTest, FailureOnTheFirstRecordFollowsTheBanner) {
-  const RunResult result = run(recordWith("ok", std::string(61, 'x')), "ALIAS");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, std::string(kBanner) + kUsersMissing);
 }
 
 }  // namespace

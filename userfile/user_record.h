@@ -46,6 +46,17 @@ inline std::int32_t decodeInt32(const char* p) {
   return static_cast<std::int32_t>(u);
 }
 
+inline void encodeInt16(char* p, std::int32_t value) {
+  const auto u = static_cast<std::uint16_t>(value);
+  p[0] = static_cast<char>(u & 0xFF);
+  p[1] = static_cast<char>(u >> 8);
+}
+
+inline void encodeInt32(char* p, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
 inline std::string_view fullNameField(UserRecord r) { return {r.bytes + kFullNameOffset, kNameFieldSize}; }
 inline std::string_view aliasField(UserRecord r) { return {r.bytes + kAliasOffset, kNameFieldSize}; }
 inline std::int32_t calls(UserRecord r) { return decodeInt16(r.bytes + kCallsOffset); }

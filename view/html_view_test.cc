@@ -13,15 +13,15 @@
 #include <filesystem>
 
 #include "testing/board.h"
-#include "view/png_file.h"
+#include "testing/png_file.h"
 
 namespace quillory::view {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quillory::testing;
-using quillory::view::testing::decodeRgbPng;
-using quillory::view::testing::RgbImage;
+using quillory::testing::decodeRgbPng;
+using quillory::testing::RgbImage;
 
 std::string findChromium() {
   const char* path = std::getenv("PATH");

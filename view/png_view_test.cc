@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/board.h"
-#include "view/png_file.h"
+#include "testing/png_file.h"
 
 namespace quillory::view {
 namespace {

@@ -1,6 +1,6 @@
 #include "view/terminal_view.h"
 
-#include "app/ansi_colour.h"
+#include "base/ansi_colour.h"
 #include "view/cp437.h"
 
 namespace quillory::view {

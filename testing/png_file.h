@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory::view::testing {
+namespace quillory::testing {
 
 // A PNG file checked chunk by chunk: signature, IHDR, CRCs, IEND.
 struct PngHeader {
@@ -28,4 +28,4 @@ struct RgbImage {
 std::optional<RgbImage> decodeRgbPng(std::string_view file);
 bool canDecodePng();
 
-}  // namespace quillory::view::testing
+}  // namespace quillory::testing

@@ -1,4 +1,4 @@
-#include "view/png_file.h"
+#include "testing/png_file.h"
 
 #include <array>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <zlib.h>
 #endif
 
-namespace quillory::view::testing {
+namespace quillory::testing {
 namespace {
 
 std::uint32_t bigEndian32(std::string_view bytes, size_t at) {
@@ -116,4 +116,4 @@ std::optional<RgbImage> decodeRgbPng(std::string_view) { return std::nullopt; }
 
 #endif
 
-}  // namespace quillory::view::testing
+}  // namespace quillory::testing

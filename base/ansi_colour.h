@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace quillory {
 
 // The ANSI SGR numbers of the 16-colour text palette (0 black, 1 blue, ...,
@@ -10,5 +12,12 @@ inline int ansiColourIndex(int colour) {
 }
 inline int ansiForeground(int colour) { return ((colour & 15) < 8 ? 30 : 90) + ansiColourIndex(colour); }
 inline int ansiBackground(int colour) { return ((colour & 15) < 8 ? 40 : 100) + ansiColourIndex(colour); }
+
+// The escape sequence that sets a palette colour pair; `reset` first clears
+// every other attribute, as a board's colour code does.
+inline std::string sgrFor(int foreground, int background, bool reset = false) {
+  return std::string(reset ? "\x1b[0;" : "\x1b[") + std::to_string(ansiForeground(foreground)) + ";" +
+         std::to_string(ansiBackground(background)) + "m";
+}
 
 }  // namespace quillory

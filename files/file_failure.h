@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// "/BBS/MWORK/USERS.DAT (C:\BBS\MWORK\USERS.DAT)": the host path tried and,
+// when it differs, the path as configured; control bytes shown as "?".
+std::string shownPaths(std::string_view hostPath, std::string_view dosPath);
+
+// Throws the run's failure: "<doing> <paths>: <reason>", for example
+// "cannot open the user file /BBS/MWORK/USERS.DAT (...): Permission denied".
+[[noreturn]] void failOnFile(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
+                             std::string_view reason);
+
+// The system's message for an errno value ("No such file or directory").
+std::string systemReason(int error);
+
+}  // namespace quillory
