@@ -37,11 +37,13 @@ std::string capturedFile(const std::string& path) {
   _exit(127);
 }
 
-int waitForExit(pid_t pid) {
+int waitForExit(pid_t pid, long* maxRssKb = nullptr) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
+  if (maxRssKb) *maxRssKb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -112,7 +114,7 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
     execute(program, args);
   }
   RunResult result;
-  result.status = waitForExit(pid);
+  result.status = waitForExit(pid, &result.maxRssKb);
   result.out = capturedFile(outPath);
   result.err = capturedFile(errPath);
   return result;

@@ -50,6 +50,7 @@ struct RunResult {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or -1 when the process did not exit normally
+  long maxRssKb = 0;  // the program's peak resident memory
 };
 
 struct RunOptions {

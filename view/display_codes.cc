@@ -16,52 +16,47 @@ int hexDigit(char c) {
   return -1;
 }
 
-Piece pieceOf(Piece::Kind kind) {
-  Piece piece;
-  piece.kind = kind;
-  return piece;
-}
-
-void appendText(std::vector<Piece>& pieces, char c) {
-  if (pieces.empty() || pieces.back().kind != Piece::Kind::Text) pieces.push_back(pieceOf(Piece::Kind::Text));
-  pieces.back().text.push_back(c);
+bool isColourCode(std::string_view rest) {
+  return rest.size() >= 4 && rest[0] == '@' && (rest[1] == 'X' || rest[1] == 'x') && hexDigit(rest[2]) >= 0 &&
+         hexDigit(rest[3]) >= 0;
 }
 
 }  // namespace
 
-std::vector<Piece> parseDisplayCodes(std::string_view bulletin) {
-  std::vector<Piece> pieces;
+void visitDisplayCodes(std::string_view bulletin, const std::function<void(const Piece&)>& visit) {
+  size_t textStart = 0;
   size_t i = 0;
+  // Text runs are handed on whole, up to the next code or line end.
+  const auto endText = [&](size_t end) {
+    if (end > textStart) visit({Piece::Kind::Text, bulletin.substr(textStart, end - textStart)});
+  };
+  const auto code = [&](Piece piece, size_t length) {
+    endText(i);
+    if (piece.kind != Piece::Kind::Text) visit(piece);
+    i += length;
+    textStart = i;
+  };
   while (i < bulletin.size()) {
     const std::string_view rest = bulletin.substr(i);
-    if (rest.starts_with("@X") && rest.size() >= 4 && hexDigit(rest[2]) >= 0 && hexDigit(rest[3]) >= 0) {
-      Piece colour = pieceOf(Piece::Kind::Colour);
-      colour.background = hexDigit(rest[2]);
-      colour.foreground = hexDigit(rest[3]);
-      pieces.push_back(colour);
-      i += 4;
+    if (isColourCode(rest)) {
+      code({Piece::Kind::Colour, {}, hexDigit(rest[2]), hexDigit(rest[3])}, 4);
     } else if (rest.starts_with("@CLS@")) {
-      pieces.push_back(pieceOf(Piece::Kind::ClearScreen));
-      i += 5;
+      code({Piece::Kind::ClearScreen}, 5);
     } else if (rest.starts_with("@MOREON@")) {
-      i += 8;
+      code({Piece::Kind::Text}, 8);
     } else if (rest.starts_with("@MORE@")) {
-      pieces.push_back(pieceOf(Piece::Kind::More));
-      i += 6;
+      code({Piece::Kind::More}, 6);
     } else if (rest.starts_with("\r\n")) {
-      pieces.push_back(pieceOf(Piece::Kind::LineEnd));
-      i += 2;
+      code({Piece::Kind::LineEnd}, 2);
     } else if (rest[0] == '\n') {
-      pieces.push_back(pieceOf(Piece::Kind::LineEnd));
-      i += 1;
+      code({Piece::Kind::LineEnd}, 1);
     } else if (rest[0] == '\r') {
-      i += 1;
+      code({Piece::Kind::Text}, 1);
     } else {
-      appendText(pieces, rest[0]);
-      i += 1;
+      ++i;
     }
   }
-  return pieces;
+  endText(i);
 }
 
 std::string_view paletteColour(int index) { return kPalette[static_cast<size_t>(index) & 15]; }

@@ -1,6 +1,7 @@
 #include "view/html_view.h"
 
 #include "view/cp437.h"
+#include "view/display_codes.h"
 
 namespace quillory::view {
 namespace {
@@ -34,34 +35,45 @@ std::string styleSheet() {
 
 }  // namespace
 
-std::string htmlPage(const std::vector<Piece>& pieces, std::string_view title) {
+std::string htmlPage(std::string_view bulletin, std::string_view title) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   appendEscaped(out, title);
   out += "</title>\n<style>" + styleSheet() + "</style>\n</head>\n<body>\n<pre>";
   int background = 0;
   int foreground = 7;
-  for (const Piece& piece : pieces) {
+  // One span per colour in force, opened at the first text in it, so that the
+  // page grows with the bulletin's text and codes, not with its lines.
+  bool spanOpen = false;
+  const auto closeSpan = [&] {
+    if (spanOpen) out += "</span>";
+    spanOpen = false;
+  };
+  visitDisplayCodes(bulletin, [&](const Piece& piece) {
     switch (piece.kind) {
-      case Piece::Kind::Text: {
-        out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) + "\">";
+      case Piece::Kind::Text:
+        if (!spanOpen) {
+          out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) + "\">";
+          spanOpen = true;
+        }
         for (char c : piece.text) appendEscaped(out, cp437ToUtf8(static_cast<unsigned char>(c)));
-        out += "</span>";
         break;
-      }
       case Piece::Kind::Colour:
+        closeSpan();
         background = piece.background;
         foreground = piece.foreground;
         break;
       case Piece::Kind::ClearScreen:
         break;
       case Piece::Kind::More:
+        closeSpan();
         out += "</pre>\n<div class=\"more\">more: the caller presses Enter here</div>\n<pre>";
         break;
       case Piece::Kind::LineEnd:
         out += "\n";
         break;
     }
-  }
+  });
+  closeSpan();
   out += "</pre>\n</body>\n</html>\n";
   return out;
 }

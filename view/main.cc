@@ -1,69 +1,36 @@
 // quillory-view: shows a bulletin as a caller's terminal shows it, or turns
 // it into a web page or a picture.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "view/display_codes.h"
 #include "view/html_view.h"
 #include "view/png_view.h"
 #include "view/terminal_view.h"
 #include "view/view_error.h"
+#include "view/view_files.h"
 
 namespace quillory::view {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quillory-view [OPTION] FILE\n"
+    "Usage: quillory-view [OPTION]... FILE\n"
     "Show a bulletin with board display codes (@X colours, @CLS@, @MORE@) as a\n"
     "caller's terminal shows it: CP437 as UTF-8, colours as ANSI sequences on a\n"
-    "terminal, plain text otherwise.\n"
+    "terminal, plain text otherwise. FILE may be a DOS-form path, as in the\n"
+    "board's configuration.\n"
     "\n"
+    "  --color=WHEN     colours always, never, or auto (only on a terminal)\n"
     "  --html OUT.html  write a self-contained web page of the bulletin\n"
     "  --png OUT.png    draw a PNG picture of the bulletin (needs libansilove)\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n";
-
-std::string readWhole(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ViewError("cannot read " + path + ": " + std::strerror(errno));
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    throw ViewError("cannot read " + path + ": " + std::strerror(EISDIR));
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw ViewError("cannot read " + path + ": " + std::strerror(error));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return bytes;
-}
-
-void writeWhole(const std::string& path, std::string_view bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw ViewError("cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) throw ViewError("cannot write " + path + ": " + std::strerror(errno));
-}
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of options\n";
 
 void writeStdout(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -78,10 +45,13 @@ void pause() {
   writeStdout("\r\x1b[2K");
 }
 
-void showOnTerminal(std::string_view bulletin) {
+enum class ColourWhen { Auto, Always, Never };
+
+void showOnTerminal(std::string_view bulletin, ColourWhen when) {
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   const bool interactive = terminal && isatty(STDIN_FILENO) == 1;
-  const std::vector<std::string> pages = terminalPages(parseDisplayCodes(bulletin), terminal);
+  const bool colours = when == ColourWhen::Always || (when == ColourWhen::Auto && terminal);
+  const std::vector<std::string> pages = terminalPages(bulletin, colours);
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0 && interactive) pause();
     writeStdout(pages[i]);
@@ -92,15 +62,37 @@ struct Options {
   std::string html;
   std::string png;
   std::string file;
+  ColourWhen colour = ColourWhen::Auto;
+  bool help = false;
+  bool version = false;
 };
+
+ColourWhen colourWhen(std::string_view value) {
+  if (value == "auto") return ColourWhen::Auto;
+  if (value == "always") return ColourWhen::Always;
+  if (value == "never") return ColourWhen::Never;
+  throw ViewError("--color takes always, never or auto, not '" + std::string(value) + "' (see --help)");
+}
 
 Options parseArguments(int argc, char** argv) {
   Options options;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--html" || arg == "--png") && i + 1 < argc) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      options.help = true;
+    } else if (!optionsEnded && arg == "--version") {
+      options.version = true;
+    } else if (!optionsEnded && (arg == "--html" || arg == "--png")) {
+      if (i + 1 == argc) throw ViewError(std::string(arg) + " needs a file name (see --help)");
       (arg == "--html" ? options.html : options.png) = argv[++i];
-    } else if (arg.starts_with("-") && arg != "-") {
+    } else if (!optionsEnded && arg.starts_with("--color=")) {
+      options.colour = colourWhen(arg.substr(8));
+    } else if (!optionsEnded && arg == "--color") {
+      options.colour = ColourWhen::Always;
+    } else if (!optionsEnded && arg.starts_with("-") && arg != "-") {
       throw ViewError("unknown option " + std::string(arg) + " (see --help)");
     } else if (options.file.empty()) {
       options.file = arg;
@@ -108,27 +100,32 @@ Options parseArguments(int argc, char** argv) {
       throw ViewError("one bulletin at a time (see --help)");
     }
   }
-  if (options.file.empty()) throw ViewError("no bulletin named (see --help)");
   return options;
 }
 
 int run(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help") {
-      writeStdout(kUsage);
-      return 0;
-    }
-    if (std::string_view(argv[i]) == "--version") {
-      writeStdout("quillory-view 1.0\n");
-      return 0;
-    }
-  }
   const Options options = parseArguments(argc, argv);
-  if (!options.png.empty() && !pngAvailable()) writePng("", options.png);
-  const std::string bulletin = readWhole(options.file);
-  if (!options.html.empty()) writeWhole(options.html, htmlPage(parseDisplayCodes(bulletin), options.file));
-  if (!options.png.empty()) writePng(bulletin, options.png);
-  if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin);
+  if (options.help) {
+    writeStdout(kUsage);
+    return 0;
+  }
+  if (options.version) {
+    writeStdout("quillory-view 1.0\n");
+    return 0;
+  }
+  if (options.file.empty()) throw ViewError("no bulletin named (see --help)");
+  if (!options.png.empty() && !pngAvailable()) writePng("", options.png, options.png);
+  const Bulletin bulletin = readBulletin(options.file);
+  if (!options.html.empty()) {
+    writeOutputFile(options.html, bulletin, [&](const std::string& temporary) {
+      writeBytesTo(temporary, htmlPage(bulletin.bytes, options.file), options.html);
+    });
+  }
+  if (!options.png.empty()) {
+    writeOutputFile(options.png, bulletin,
+                    [&](const std::string& temporary) { writePng(bulletin.bytes, temporary, options.png); });
+  }
+  if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin.bytes, options.colour);
   return 0;
 }
 
@@ -136,7 +133,9 @@ int run(int argc, char** argv) {
 }  // namespace quillory::view
 
 int main(int argc, char** argv) {
+  // A closed output or a file-size limit is a failed write, reported as such.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return quillory::view::run(argc, argv);
   } catch (const std::exception& e) {

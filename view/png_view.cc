@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/ansi_colour.h"
+#include "view/display_codes.h"
 #include "view/view_error.h"
 
 #ifdef QUILLORY_HAVE_ANSILOVE
@@ -13,24 +15,44 @@
 #endif
 
 namespace quillory::view {
+namespace {
 
-std::string withoutPauseCodes(std::string_view bulletin) {
+// Bright backgrounds are drawn from the blink attribute (iCE colours).
+std::string ansiColour(int foreground, int background) {
+  std::string sgr = "\x1b[0;";
+  if (foreground >= 8) sgr += "1;";
+  if (background >= 8) sgr += "5;";
+  sgr += std::to_string(30 + ansiColourIndex(foreground)) + ";" + std::to_string(40 + ansiColourIndex(background)) + "m";
+  return sgr;
+}
+
+// Bytes that the ANSI reader acts on instead of drawing: escape, end of file, tab.
+char drawable(char c) { return c == '\x1b' || c == '\x1a' || c == '\t' ? '?' : c; }
+
+}  // namespace
+
+std::string pictureInput(std::string_view bulletin) {
   std::string out;
-  while (!bulletin.empty()) {
-    if (bulletin.starts_with("@MOREON@")) {
-      bulletin.remove_prefix(8);
-    } else if (bulletin.starts_with("@MORE@")) {
-      bulletin.remove_prefix(6);
-    } else {
-      out.push_back(bulletin.front());
-      bulletin.remove_prefix(1);
+  visitDisplayCodes(bulletin, [&](const Piece& piece) {
+    switch (piece.kind) {
+      case Piece::Kind::Text:
+        for (char c : piece.text) out.push_back(drawable(c));
+        break;
+      case Piece::Kind::Colour:
+        out += ansiColour(piece.foreground, piece.background);
+        break;
+      case Piece::Kind::LineEnd:
+        out += "\r\n";
+        break;
+      case Piece::Kind::ClearScreen:
+      case Piece::Kind::More:
+        break;
     }
-  }
+  });
   return out;
 }
 
 #ifdef QUILLORY_HAVE_ANSILOVE
-
 namespace {
 
 // libansilove reads its input from a file; this one is removed again at once.
@@ -68,8 +90,8 @@ struct Ansilove {
 
 bool pngAvailable() { return true; }
 
-void writePng(std::string_view bulletin, const std::string& outPath) {
-  const std::string drawn = withoutPauseCodes(bulletin);
+void writePng(std::string_view bulletin, const std::string& outPath, const std::string& shownPath) {
+  const std::string drawn = pictureInput(bulletin);
   if (drawn.empty()) throw ViewError("nothing to draw: the bulletin is empty");
   const TemporaryFile input(drawn);
   Ansilove ansilove;
@@ -79,11 +101,12 @@ void writePng(std::string_view bulletin, const std::string& outPath) {
   ansilove.options.font = ANSILOVE_FONT_CP437;
   ansilove.options.bits = 8;
   ansilove.options.columns = 80;
-  if (ansilove_pcboard(&ansilove.ctx, &ansilove.options) != 0) {
+  ansilove.options.icecolors = true;
+  if (ansilove_ansi(&ansilove.ctx, &ansilove.options) != 0) {
     throw ViewError("cannot draw the bulletin: " + std::string(ansilove_error(&ansilove.ctx)));
   }
   if (ansilove_savefile(&ansilove.ctx, outPath.c_str()) != 0) {
-    throw ViewError("cannot write " + outPath + ": " + std::string(ansilove_error(&ansilove.ctx)));
+    throw ViewError("cannot write " + shownPath + ": " + std::string(ansilove_error(&ansilove.ctx)));
   }
 }
 
@@ -91,7 +114,7 @@ void writePng(std::string_view bulletin, const std::string& outPath) {
 
 bool pngAvailable() { return false; }
 
-void writePng(std::string_view, const std::string&) {
+void writePng(std::string_view, const std::string&, const std::string&) {
   throw ViewError("--png is not available in this build (it needs libansilove)");
 }
 

@@ -10,8 +10,20 @@ namespace {
 
 using namespace quillory::testing;
 
-TEST(PngViewTest, PauseCodesAreTakenOut) {
-  EXPECT_EQ(withoutPauseCodes("@CLS@\r\n@MOREON@@MORE@\r\n@MORE@X@MOREOFF@"), "@CLS@\r\n\r\nX@MOREOFF@");
+TEST(PngViewTest, PictureInputIsAnsiArt) {
+  const struct {
+    std::string bulletin;
+    std::string ansi;
+  } cases[] = {
+      {"@CLS@\r\n@MOREON@@MORE@\r\n@MORE@X@MOREOFF@", "\r\n\r\nX@MOREOFF@"},
+      {"@X0Fhi@x1e!", "\x1b[0;1;37;40mhi\x1b[0;1;33;44m!"},
+      {"@X9C@X70", "\x1b[0;1;5;31;44m\x1b[0;30;47m"},
+      {"@Xtreme a@b\n", "@Xtreme a@b\r\n"},
+      {"\x1b[2J\x1a\t\x01\xB3", "?[2J??\x01\xB3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pictureInput(c.bulletin), c.ansi) << c.bulletin;
+  }
 }
 
 TEST(PngViewTest, PictureOfABulletin) {

@@ -2,21 +2,14 @@
 
 #include "base/ansi_colour.h"
 #include "view/cp437.h"
+#include "view/display_codes.h"
 
 namespace quillory::view {
-namespace {
 
-// Resets other attributes too, as a board's colour code does.
-std::string sgr(int background, int foreground) {
-  return "\x1b[0;" + std::to_string(ansiForeground(foreground)) + ";" + std::to_string(ansiBackground(background)) + "m";
-}
-
-}  // namespace
-
-std::vector<std::string> terminalPages(const std::vector<Piece>& pieces, bool ansi) {
+std::vector<std::string> terminalPages(std::string_view bulletin, bool ansi) {
   std::vector<std::string> pages(1);
   std::string colour;  // the colour in force, restored after a pause
-  for (const Piece& piece : pieces) {
+  visitDisplayCodes(bulletin, [&](const Piece& piece) {
     std::string& out = pages.back();
     switch (piece.kind) {
       case Piece::Kind::Text:
@@ -24,7 +17,8 @@ std::vector<std::string> terminalPages(const std::vector<Piece>& pieces, bool an
         break;
       case Piece::Kind::Colour:
         if (ansi) {
-          colour = sgr(piece.background, piece.foreground);
+          // A board's colour code resets every other attribute too.
+          colour = sgrFor(piece.foreground, piece.background, /*reset=*/true);
           out.append(colour);
         }
         break;
@@ -38,7 +32,7 @@ std::vector<std::string> terminalPages(const std::vector<Piece>& pieces, bool an
         out.push_back('\n');
         break;
     }
-  }
+  });
   if (ansi) pages.back().append("\x1b[0m");
   return pages;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "view/display_codes.h"
 
 namespace quillory::view {
 
@@ -11,6 +10,6 @@ namespace quillory::view {
 // separates. With `ansi`, colours are SGR sequences, "@CLS@" clears the
 // screen and the last page ends by restoring the terminal's colours; without
 // it, the text alone.
-std::vector<std::string> terminalPages(const std::vector<Piece>& pieces, bool ansi);
+std::vector<std::string> terminalPages(std::string_view bulletin, bool ansi);
 
 }  // namespace quillory::view

@@ -9,6 +9,7 @@
 #include "testing/board.h"
 #include "view/cp437.h"
 #include "view/html_view.h"
+#include "view/png_view.h"
 
 namespace quillory::view {
 namespace {
@@ -43,13 +44,13 @@ TEST(Cp437Test, KnownGlyphs) {
 }
 
 TEST(TerminalViewTest, PlainTextHasNoEscapes) {
-  const std::vector<std::string> pages = terminalPages(parseDisplayCodes(kBulletin), false);
+  const std::vector<std::string> pages = terminalPages(kBulletin, false);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0] + pages[1], kPlain);
 }
 
 TEST(TerminalViewTest, ColoursAsAnsiAndRestoredAfterThePause) {
-  const std::vector<std::string> pages = terminalPages(parseDisplayCodes(kBulletin), true);
+  const std::vector<std::string> pages = terminalPages(kBulletin, true);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0],
             "\x1b[2J\x1b[H\n"
@@ -63,9 +64,8 @@ TEST(TerminalViewTest, ArbitraryBytesNeverBreakIt) {
   for (int round = 0; round < 2000; ++round) {
     std::string bytes(random() % 200, '\0');
     for (char& c : bytes) c = random() % 3 ? "@XCLSMORE\r\n0F"[random() % 14] : static_cast<char>(random());
-    const std::vector<Piece> pieces = parseDisplayCodes(bytes);
-    for (const std::string& page : terminalPages(pieces, false)) EXPECT_EQ(page.find('\x1b'), std::string::npos);
-    EXPECT_TRUE(htmlPage(pieces, "x").ends_with("</html>\n"));
+    for (const std::string& page : terminalPages(bytes, false)) EXPECT_EQ(page.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(htmlPage(bytes, "x").ends_with("</html>\n"));
   }
 }
 
@@ -103,7 +103,8 @@ TEST_F(ViewRunTest, PlainTextWhenNotATerminal) {
 TEST_F(ViewRunTest, HelpAndVersion) {
   const RunResult help = view({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: quillory-view [OPTION] FILE\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: quillory-view [OPTION]... FILE\n"));
+  EXPECT_EQ(view({"-h"}).out, help.out);
   EXPECT_NE(help.out.find("--html OUT.html"), std::string::npos);
   EXPECT_NE(help.out.find("--png OUT.png"), std::string::npos);
   const RunResult version = view({"--version"});
@@ -125,6 +126,10 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
       {{}, "quillory-view: no bulletin named (see --help)\n"},
       {{"--bogus", "b.bbs"}, "quillory-view: unknown option --bogus (see --help)\n"},
       {{"a", "b"}, "quillory-view: one bulletin at a time (see --help)\n"},
+      {{"--color=sometimes", "b.bbs"}, "quillory-view: --color takes always, never or auto, not 'sometimes' (see --help)\n"},
+      {{"--html"}, "quillory-view: --html needs a file name (see --help)\n"},
+      {{"--html", "b.bbs", "b.bbs"}, "quillory-view: cannot write b.bbs: refusing to write over the bulletin it shows\n"},
+      {{"/dev/zero"}, "quillory-view: cannot read /dev/zero: larger than 16 MiB; a bulletin is a few kilobytes\n"},
   };
   for (const auto& c : cases) {
     const RunResult result = view(c.args);
@@ -144,6 +149,68 @@ TEST_F(ViewRunTest, UnreadableFileForAUserWhoMayNotReadIt) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quillory-view: cannot read secret.bbs: Permission denied\n");
   }
+}
+
+TEST_F(ViewRunTest, ColourModes) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  const std::string coloured = terminalPages(kBulletin, true)[0] + terminalPages(kBulletin, true)[1];
+  EXPECT_EQ(view({"--color=always", "b.bbs"}).out, coloured);
+  EXPECT_EQ(view({"--color", "b.bbs"}).out, coloured);
+  EXPECT_EQ(view({"--color=never", "b.bbs"}).out, kPlain);
+  EXPECT_EQ(view({"--color=auto", "b.bbs"}).out, kPlain);
+  const RunResult onTerminal = runOnTerminal(QUILLORY_VIEW_BINARY, dir.path.string(), {"--color=never", "b.bbs"},
+                                             "(more: press Enter)\x1b[0m", "\n");
+  EXPECT_EQ(onTerminal.status, 0);
+  // Only the pause prompt is coloured.
+  EXPECT_EQ(onTerminal.out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(onTerminal.out.find("\x1b[0;93;44m"), std::string::npos);
+}
+
+TEST_F(ViewRunTest, FilesAreFoundAsQuilloryFindsThem) {
+  std::filesystem::create_directories(dir.path / "gen");
+  writeFile(dir.file("gen/top15.bbs"), kBulletin);
+  writeFile(dir.file("-x.bbs"), kBulletin);
+  EXPECT_EQ(view({"C:GEN\\TOP15.BBS"}).out, kPlain);
+  EXPECT_EQ(view({dir.path.string() + "\\GEN\\Top15.bbs"}).out, kPlain);
+  EXPECT_EQ(view({"--", "-x.bbs"}).out, kPlain);
+  EXPECT_EQ(view({"--", "--help"}).err, "quillory-view: cannot read --help: No such file or directory\n");
+}
+
+// The one reading of display codes: "@X" needs two hexadecimal digits of
+// either case to be a colour; anything else is text in every mode.
+TEST_F(ViewRunTest, BrokenColourCodesAreTextInEveryMode) {
+  writeFile(dir.file("x.bbs"), "@X0F@Xtreme @x1e@XA\r\n");
+  const RunResult terminal = view({"--color=always", "x.bbs"});
+  EXPECT_EQ(terminal.out, "\x1b[0;97;40m@Xtreme \x1b[0;93;44m@XA\n\x1b[0m");
+  ASSERT_EQ(view({"--html", "x.html", "x.bbs"}).status, 0);
+  EXPECT_NE(readFile(dir.file("x.html")).find("<span class=\"f15 b0\">@Xtreme </span><span class=\"f14 b1\">@XA\n"),
+            std::string::npos);
+  if (!pngAvailable()) return;
+  const RunResult png = view({"--png", "x.png", "x.bbs"});
+  EXPECT_EQ(png.status, 0) << png.err;
+}
+
+TEST_F(ViewRunTest, LargeInputsAreRefusedOrCheap) {
+  writeFile(dir.file("big.bbs"), std::string(20 * 1024 * 1024, 'x'));
+  EXPECT_EQ(view({"big.bbs"}).err, "quillory-view: cannot read big.bbs: larger than 16 MiB; a bulletin is a few kilobytes\n");
+  // Line feeds up to the limit: memory stays a small multiple of the input.
+  writeFile(dir.file("lines.bbs"), std::string(16 * 1024 * 1024, '\n'));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"lines.bbs"}, {"--html", "l.html", "lines.bbs"}}) {
+    const RunResult result = view(args);
+    EXPECT_EQ(result.status, 0) << args[0];
+    EXPECT_LT(result.maxRssKb, 8 * 16 * 1024) << args[0];
+  }
+}
+
+TEST_F(ViewRunTest, FailedWriteLeavesTheOldPageWhole) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  writeFile(dir.file("b.html"), "the old page");
+  const RunResult result = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--html", "b.html", "b.bbs"},
+                                      {.fileSizeLimit = 100});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillory-view: cannot write b.html: File too large\n");
+  EXPECT_EQ(readFile(dir.file("b.html")), "the old page");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(ViewRunTest, HtmlPageIsSelfContained) {
