@@ -85,7 +85,7 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
                                     (users.tailBytes == 1 ? " byte" : " bytes") +
                                     " that are not a whole record; they are not read");
   }
-  scanRecords(users, context.site.nameMode, tables, frameSinkOf(spinner));
+  scanRecords(users, context.site.nameMode, excludedNamesOf(context.site.excludedNames), tables, frameSinkOf(spinner));
   closeFile(users.file);
   return users.file.identity;
 }

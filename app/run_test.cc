@@ -178,6 +178,27 @@ TEST_F(ConfigRunTest, TwinDirectoriesReadTheOneAsTyped) {
   EXPECT_FALSE(fs::exists(board.dir.path / "UPPER.BBS"));
 }
 
+// The bundled sample board leaves its sysop out; without its EXCLUDE line, or
+// with the line after a Ctrl-Z, the sysop leads the lists.
+TEST(SampleBoardTest, ExcludedSysopIsNotListed) {
+  ScratchDir dir;
+  fs::copy(fs::path(QUILLORY_SOURCE_DIR) / "sample", dir.path, fs::copy_options::recursive);
+  fs::remove(dir.path / "TOP15.BBS");
+  const std::string sysop = "@X0BSysop            @X0F  3100";  // the name filled out to 16
+  const RunResult result = runQuillory(dir.path.string());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")), readFile(std::string(QUILLORY_SOURCE_DIR) + "/sample/TOP15.BBS"));
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")).find("Sysop   "), std::string::npos);
+
+  std::string config = readFile(dir.file("QUILLORY.CFG"));
+  config.insert(config.begin() + static_cast<std::ptrdiff_t>(config.find("EXCLUDE")), '\x1A');
+  writeFile(dir.file("QUILLORY.CFG"), config);
+  ASSERT_EQ(runQuillory(dir.path.string()).status, 0);
+  EXPECT_NE(readFile(dir.file("TOP15.BBS")).find(sysop), std::string::npos);
+}
+
 // On a terminal the screen ends as a DOS console's would: the banner in
 // colour, the spinner's last character, then the blank or the message.
 TEST(TerminalTest, ScreenOfAGoodRun) {

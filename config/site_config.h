@@ -17,9 +17,13 @@ struct SiteConfig {
   std::string headingColor;
   std::string nameColor;
   std::string numberColor;
+  // Lines after the seventh of the form "EXCLUDE name": users left out of
+  // every table, each name trimmed of blanks.
+  std::vector<std::string> excludedNames;
 };
 
-// The values of the first seven lines; `lines` must hold at least seven.
+// The values of the first seven lines and the names of the EXCLUDE lines
+// after them; `lines` must hold at least seven.
 SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines);
 
 // The configuration held in `file`, read from `configPath`. Throws

@@ -59,5 +59,31 @@ TEST(SiteConfigTest, ColourCodesAreTrimmedThenCutToFour) {
   }
 }
 
+TEST(SiteConfigTest, ExcludeLinesAfterTheSeventh) {
+  const struct {
+    std::string line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"EXCLUDE The Sysop", {"The Sysop"}},
+      {"exclude guest", {"guest"}},
+      {"  ExClUdE   Test User  ", {"Test User"}},
+      {"EXCLUDE", {}},
+      {"EXCLUDE    ", {}},
+      {"EXCLUDEguest", {}},
+      {"EXCLUDE\tguest", {}},
+      {"a note about EXCLUDE guest", {}},
+      {"\tEXCLUDE guest", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = withLine(0, "C:\\BBS");
+    lines.push_back(c.line);
+    EXPECT_EQ(normaliseSiteConfig(lines).excludedNames, c.names) << c.line;
+  }
+  // Line 7 is a colour code, whatever it says; several lines may follow.
+  std::vector<std::string> lines = withLine(6, "EXCLUDE a");
+  lines.insert(lines.end(), {"EXCLUDE b", "note", "EXCLUDE c"});
+  EXPECT_EQ(normaliseSiteConfig(lines).excludedNames, (std::vector<std::string>{"b", "c"}));
+}
+
 }  // namespace
 }  // namespace quillory

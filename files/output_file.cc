@@ -102,9 +102,9 @@ void followLink(Target& target, std::string_view dosPath) {
   const size_t slash = link.rfind('/');
   const std::string dirPart = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
   const std::string name = slash == std::string::npos ? link : link.substr(slash + 1);
-  const std::string shownDir = link.front() == '/' ? dirPart : parentOf(target.path) + "/" + dirPart;
+  const std::string base = parentOf(target.path);
   FileDescriptor dir(openat(target.directory.get(), dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  target.path = shownDir + "/" + name;
+  target.path = link.front() == '/' || base == "." ? link : base == "/" ? "/" + link : base + "/" + link;
   if (!dir.isOpen()) fail(target, dosPath, systemReason(errno));
   target.directory = std::move(dir);
   target.name = name.empty() ? "." : name;

@@ -1,7 +1,7 @@
 // Writes a deterministic user file of plausible users: the sample board and
 // the benchmark's large boards. The same seed always gives the same bytes.
 //
-//   quillory-make-board [--rising] [--seed N] RECORDS OUTPUT
+//   quillory-make-board [--extremes] [--rising] [--seed N] RECORDS OUTPUT
 
 #include <array>
 #include <cstdint>
@@ -50,16 +50,45 @@ void putName(char* field, const std::string& name) {
   field[length] = '\0';
 }
 
-// Mostly small counts, some zero, a few negative, a rare one near the 32-bit limit.
-std::int32_t counter(Random& random, std::uint32_t typical) {
+constexpr std::string_view kUsage =
+    "Usage: quillory-make-board [--extremes] [--rising] [--seed N] RECORDS OUTPUT\n"
+    "Write a user file of RECORDS plausible users to OUTPUT; the same seed always\n"
+    "gives the same bytes. Record 1 is the sysop's own account, \"Sysop\".\n"
+    "\n"
+    "  --extremes  also counters near the 32-bit limit, negative counters and\n"
+    "              aliases without an ending NUL, now and then\n"
+    "  --rising    counters that rise with every record, so every offer leads\n"
+    "  --seed N    the seed (default 1994)\n"
+    "  --help      show this help and exit\n";
+
+struct Style {
+  bool extremes = false;
+  bool rising = false;
+};
+
+// Mostly small counts and some zero; with extremes, a few negative and a rare
+// one near the 32-bit limit.
+std::int32_t counter(Random& random, std::uint32_t typical, const Style& style) {
   const std::uint32_t roll = random.below(1000);
   if (roll < 100) return 0;
-  if (roll < 110) return -static_cast<std::int32_t>(random.below(1000)) - 1;
-  if (roll < 112) return 2147483647 - static_cast<std::int32_t>(random.below(100000));
+  if (style.extremes && roll < 110) return -static_cast<std::int32_t>(random.below(1000)) - 1;
+  if (style.extremes && roll < 112) return 2147483647 - static_cast<std::int32_t>(random.below(100000));
   return static_cast<std::int32_t>(random.below(typical) + 1);
 }
 
-void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) {
+// The sysop calls most and moves the most files.
+void fillSysop(char* record) {
+  putName(record + kFullNameOffset, "Brant Wick");
+  putName(record + kAliasOffset, "Sysop");
+  encodeInt16(record + kCallsOffset, 3100);
+  encodeInt32(record + kUploadsOffset, 320);
+  encodeInt32(record + kDownloadsOffset, 2100);
+  encodeInt32(record + kUploadKilobytesOffset, 5400000);
+  encodeInt32(record + kDownloadKilobytesOffset, 8600000);
+  encodeInt32(record + kMessagesOffset, 4400);
+}
+
+void fillRecord(char* record, std::uint64_t index, const Style& style, Random& random) {
   for (size_t i = 0; i < kUserRecordSize; i += 8) {
     const std::uint64_t noise = random.next();
     std::memcpy(record + i, &noise, 8);
@@ -73,7 +102,8 @@ void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) 
   }
   putName(record + kFullNameOffset, fullName);
   putName(record + kAliasOffset, alias);
-  if (rising) {
+  if (style.extremes && random.below(1000) == 0) std::memset(record + kAliasOffset, 'X', kNameFieldSize);
+  if (style.rising) {
     const auto v = static_cast<std::int32_t>(index + 1);
     encodeInt16(record + kCallsOffset, v > 32767 ? 32767 : v);
     for (size_t offset : {kUploadsOffset, kDownloadsOffset, kUploadKilobytesOffset, kDownloadKilobytesOffset,
@@ -83,29 +113,44 @@ void fillRecord(char* record, std::uint64_t index, bool rising, Random& random) 
     return;
   }
   const std::uint32_t callsRoll = random.below(1000);
-  encodeInt16(record + kCallsOffset, callsRoll < 100 ? 0 : callsRoll < 105 ? 40000 : static_cast<std::int32_t>(random.below(3000)));
-  encodeInt32(record + kUploadsOffset, counter(random, 300));
-  encodeInt32(record + kDownloadsOffset, counter(random, 2000));
-  encodeInt32(record + kUploadKilobytesOffset, counter(random, 5000000));
-  encodeInt32(record + kDownloadKilobytesOffset, counter(random, 8000000));
-  encodeInt32(record + kMessagesOffset, counter(random, 4000));
+  if (random.below(20) == 0) {
+    // A caller who signed up and never came back.
+    for (size_t offset : {kUploadsOffset, kDownloadsOffset, kUploadKilobytesOffset, kDownloadKilobytesOffset,
+                          kMessagesOffset}) {
+      encodeInt32(record + offset, 0);
+    }
+    encodeInt16(record + kCallsOffset, 1);
+    return;
+  }
+  const bool wrapped = style.extremes && callsRoll >= 100 && callsRoll < 105;
+  encodeInt16(record + kCallsOffset, callsRoll < 100 ? 0 : wrapped ? 40000 : static_cast<std::int32_t>(random.below(3000)));
+  encodeInt32(record + kUploadsOffset, counter(random, 300, style));
+  encodeInt32(record + kDownloadsOffset, counter(random, 2000, style));
+  encodeInt32(record + kUploadKilobytesOffset, counter(random, 5000000, style));
+  encodeInt32(record + kDownloadKilobytesOffset, counter(random, 8000000, style));
+  encodeInt32(record + kMessagesOffset, counter(random, 4000, style));
 }
 
 int usage() {
-  std::fputs("usage: quillory-make-board [--rising] [--seed N] RECORDS OUTPUT\n", stderr);
+  std::fputs(kUsage.data(), stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool rising = false;
+  Style style;
   std::uint64_t seed = 1994;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--rising") {
-      rising = true;
+    if (arg == "--help") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    } else if (arg == "--rising") {
+      style.rising = true;
+    } else if (arg == "--extremes") {
+      style.extremes = true;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -122,7 +167,8 @@ int main(int argc, char** argv) {
   Random random{seed};
   std::vector<char> record(kUserRecordSize);
   for (std::uint64_t i = 0; i < records; ++i) {
-    fillRecord(record.data(), i, rising, random);
+    fillRecord(record.data(), i, style, random);
+    if (i == 0 && !style.rising) fillSysop(record.data());
     if (std::fwrite(record.data(), 1, kUserRecordSize, out) != kUserRecordSize) {
       std::perror(positional[1].c_str());
       std::fclose(out);

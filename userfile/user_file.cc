@@ -28,6 +28,10 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
 
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
+void turnWithoutOffers(FrameSink frames) {
+  for (const char frame : {'/', '-', '\\', '|', '/', '-', '\\'}) frames.show(frames.context, frame);
+}
+
 void offerRecord(UserRecord record, std::string_view name, TopTables& tables, FrameSink frames) {
   frames.show(frames.context, '/');
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
@@ -53,13 +57,18 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
   return field.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - field.data()));
 }
 
-size_t offerRecords(std::string_view records, std::string_view nameMode, TopTables& tables, FrameSink frames) {
+size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
+                    TopTables& tables, FrameSink frames) {
   const size_t count = records.size() / kUserRecordSize;
   for (size_t i = 0; i < count; ++i) {
     const UserRecord record{records.data() + i * kUserRecordSize};
     const std::optional<std::string_view> name = displayName(record, nameMode);
     if (!name) return i;
-    offerRecord(record, *name, tables, frames);
+    if (isExcluded(excluded, record)) {
+      turnWithoutOffers(frames);
+    } else {
+      offerRecord(record, *name, tables, frames);
+    }
   }
   return count;
 }
@@ -73,13 +82,14 @@ UserFile openUserFile(std::string_view usersPath) {
   return users;
 }
 
-void scanRecords(const UserFile& users, std::string_view nameMode, TopTables& tables, FrameSink frames) {
+void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
+                 FrameSink frames) {
   const auto buffer = allocateReadBuffer();
   for (std::int64_t first = 0; first < users.recordCount; first += kRecordsPerRead) {
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
     const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
     readAt(users.file, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
-    const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, tables, frames);
+    const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables, frames);
     if (offered < count) {
       const std::int64_t number = first + static_cast<std::int64_t>(offered) + 1;
       failOnFile("cannot read the user file", users.file.hostPath, users.file.dosPath,

@@ -6,6 +6,7 @@
 
 #include "files/input_file.h"
 #include "ranking/top_table.h"
+#include "userfile/excluded_names.h"
 #include "userfile/user_record.h"
 
 namespace quillory {
@@ -23,10 +24,12 @@ struct FrameSink {
 std::optional<std::string_view> displayName(UserRecord record, std::string_view nameMode);
 
 // Offers the whole records held in `records` (a multiple of 1024 bytes) in
-// order to the six tables, turning the spinner seven times per record.
-// Returns how many were offered: all of them, or those before the first
-// record that has no display name.
-size_t offerRecords(std::string_view records, std::string_view nameMode, TopTables& tables, FrameSink frames);
+// order to the six tables, turning the spinner seven times per record; an
+// excluded record turns it too but changes no table. Returns how many were
+// read: all of them, or those before the first record that has no display
+// name.
+size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
+                    TopTables& tables, FrameSink frames);
 
 // The open user file and its whole records, counted once at the open.
 struct UserFile {
@@ -42,6 +45,7 @@ UserFile openUserFile(std::string_view usersPath);
 // Offers every whole record of the file, read in large chunks; bytes beyond
 // the file's current end read as zeros. Throws RunFailure when a read fails
 // or a record has no display name.
-void scanRecords(const UserFile& users, std::string_view nameMode, TopTables& tables, FrameSink frames);
+void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
+                 FrameSink frames);
 
 }  // namespace quillory

@@ -81,7 +81,7 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   for (const auto& c : cases) {
     TopTables tables;
     std::string frames;
-    EXPECT_EQ(offerRecords(c.records, c.nameMode, tables, framesInto(frames)), c.offered) << c.label;
+    EXPECT_EQ(offerRecords(c.records, c.nameMode, {}, tables, framesInto(frames)), c.offered) << c.label;
     std::string expectedFrames;
     for (size_t i = 0; i < c.offered; ++i) expectedFrames += "/-\\|/-\\";
     EXPECT_EQ(frames, expectedFrames) << c.label;
@@ -94,6 +94,19 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
       EXPECT_EQ(filled, slots) << c.label << ", category " << static_cast<int>(category);
     }
   }
+}
+
+TEST(OfferRecordsTest, ExcludedRecordsTurnTheSpinnerButChangeNoTable) {
+  const std::string records = recordWith("The Sysop", "sysop", {.calls = 900}) + recordWith("Ann", "", {.calls = 3}) +
+                              recordWith("guest", std::string(61, 'x'), {.calls = 5});
+  TopTables tables;
+  std::string frames;
+  EXPECT_EQ(offerRecords(records, "", excludedNamesOf({"SYSOP", "Guest"}), tables, framesInto(frames)), 3u);
+  EXPECT_EQ(frames.size(), 21u);
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Ann");
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).value, 0.0f);
+  // The chosen name field must still end in a NUL.
+  EXPECT_EQ(offerRecords(records, "ALIAS", excludedNamesOf({"guest"}), tables, framesInto(frames)), 2u);
 }
 
 TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
@@ -109,7 +122,7 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
   TopTables tables;
   std::string frames;
-  scanRecords(file, "", tables, framesInto(frames));
+  scanRecords(file, "", {}, tables, framesInto(frames));
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
