@@ -1,5 +1,5 @@
-// Installing puts both programs and their manual pages where a Unix system
-// looks for them.
+// Installing puts both programs, their manual pages and the documentation
+// where a Debian system looks for them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +22,11 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   for (const char* program : {"bin/quillory", "bin/quillory-view"}) {
     EXPECT_EQ(access((prefix.path / program).c_str(), X_OK), 0) << program;
   }
-  for (const char* page : {"share/man/man1/quillory.1", "share/man/man1/quillory-view.1"}) {
+  for (const char* doc : {"README.md", "QUILLORY.CFG", "quillory.service", "quillory.timer", "copyright",
+                          "changelog.gz"}) {
+    EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory" / doc)) << doc;
+  }
+  for (const char* page : {"share/man/man1/quillory.1.gz", "share/man/man1/quillory-view.1.gz"}) {
     ASSERT_TRUE(fs::exists(prefix.path / page)) << page;
     if (access("/usr/bin/man", X_OK) != 0) continue;
     const RunResult shown = runProgram("/usr/bin/man", prefix.path.string(), {"--warnings", "-l", (prefix.path / page).string()});

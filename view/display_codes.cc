@@ -16,6 +16,14 @@ int hexDigit(char c) {
   return -1;
 }
 
+Piece pieceOf(Piece::Kind kind, int background = 0, int foreground = 7) {
+  Piece piece;
+  piece.kind = kind;
+  piece.background = background;
+  piece.foreground = foreground;
+  return piece;
+}
+
 bool isColourCode(std::string_view rest) {
   return rest.size() >= 4 && rest[0] == '@' && (rest[1] == 'X' || rest[1] == 'x') && hexDigit(rest[2]) >= 0 &&
          hexDigit(rest[3]) >= 0;
@@ -28,30 +36,37 @@ void visitDisplayCodes(std::string_view bulletin, const std::function<void(const
   size_t i = 0;
   // Text runs are handed on whole, up to the next code or line end.
   const auto endText = [&](size_t end) {
-    if (end > textStart) visit({Piece::Kind::Text, bulletin.substr(textStart, end - textStart)});
+    if (end == textStart) return;
+    Piece text = pieceOf(Piece::Kind::Text);
+    text.text = bulletin.substr(textStart, end - textStart);
+    visit(text);
   };
-  const auto code = [&](Piece piece, size_t length) {
+  // Leaves out `length` bytes, which are no text.
+  const auto skip = [&](size_t length) {
     endText(i);
-    if (piece.kind != Piece::Kind::Text) visit(piece);
     i += length;
     textStart = i;
+  };
+  const auto code = [&](const Piece& piece, size_t length) {
+    skip(length);
+    visit(piece);
   };
   while (i < bulletin.size()) {
     const std::string_view rest = bulletin.substr(i);
     if (isColourCode(rest)) {
-      code({Piece::Kind::Colour, {}, hexDigit(rest[2]), hexDigit(rest[3])}, 4);
+      code(pieceOf(Piece::Kind::Colour, hexDigit(rest[2]), hexDigit(rest[3])), 4);
     } else if (rest.starts_with("@CLS@")) {
-      code({Piece::Kind::ClearScreen}, 5);
+      code(pieceOf(Piece::Kind::ClearScreen), 5);
     } else if (rest.starts_with("@MOREON@")) {
-      code({Piece::Kind::Text}, 8);
+      skip(8);
     } else if (rest.starts_with("@MORE@")) {
-      code({Piece::Kind::More}, 6);
+      code(pieceOf(Piece::Kind::More), 6);
     } else if (rest.starts_with("\r\n")) {
-      code({Piece::Kind::LineEnd}, 2);
+      code(pieceOf(Piece::Kind::LineEnd), 2);
     } else if (rest[0] == '\n') {
-      code({Piece::Kind::LineEnd}, 1);
+      code(pieceOf(Piece::Kind::LineEnd), 1);
     } else if (rest[0] == '\r') {
-      code({Piece::Kind::Text}, 1);
+      skip(1);
     } else {
       ++i;
     }
