@@ -14,6 +14,8 @@ using std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 // Reading the clock costs more than a frame; it is read once per this many.
 constexpr std::uint32_t kFramesPerClockCheck = 256;
+// Off a terminal nothing is drawn during the pass: the check comes this seldom.
+constexpr std::uint32_t kNever = 0xFFFFFFFF;
 
 // The console is only the progress display: a closed or failing standard
 // output must not stop the bulletin from being written.
@@ -27,14 +29,25 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 void draw(ProgressSpinner& spinner, steady_clock::time_point now) {
-  const char frame[2] = {'\r', spinner.current};
+  const char frame[2] = {'\r', spinner.frames.current};
   writeText(spinner.console, {frame, 2});
   flushConsole(spinner.console);
-  spinner.drawn = spinner.current;
+  spinner.drawn = spinner.frames.current;
   spinner.drawnAt = now;
 }
 
-void showFrameThrough(void* spinner, char frame) { showFrame(*static_cast<ProgressSpinner*>(spinner), frame); }
+// Draws the current character when the last drawing is old enough; the
+// first character is drawn at once.
+void checkSpinner(FrameSink& frames) {
+  ProgressSpinner& spinner = *static_cast<ProgressSpinner*>(frames.context);
+  if (!spinner.console.isTerminal) {
+    frames.untilCheck = kNever;
+    return;
+  }
+  frames.untilCheck = kFramesPerClockCheck;
+  const steady_clock::time_point now = steady_clock::now();
+  if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, now);
+}
 
 }  // namespace
 
@@ -73,22 +86,17 @@ void writeError(Console& console, std::string_view line) {
   writeAll(2, text);
 }
 
-void showFrame(ProgressSpinner& spinner, char frame) {
-  spinner.current = frame;
-  if (!spinner.console.isTerminal) return;
-  if (spinner.drawn != 0 && ++spinner.framesSinceClock < kFramesPerClockCheck) return;
-  spinner.framesSinceClock = 0;
-  const steady_clock::time_point now = steady_clock::now();
-  if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, now);
+ProgressSpinner::ProgressSpinner(Console& console) : console(console) {
+  frames.check = checkSpinner;
+  frames.context = this;
 }
 
-FrameSink frameSinkOf(ProgressSpinner& spinner) { return {showFrameThrough, &spinner}; }
-
 void showLastFrame(ProgressSpinner& spinner) {
-  if (spinner.current == 0) return;
+  const char current = spinner.frames.current;
+  if (current == 0) return;
   if (!spinner.console.isTerminal) {
-    writeText(spinner.console, {&spinner.current, 1});
-  } else if (spinner.drawn != spinner.current) {
+    writeText(spinner.console, {&current, 1});
+  } else if (spinner.drawn != current) {
     draw(spinner, steady_clock::now());
   }
 }

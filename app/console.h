@@ -38,16 +38,17 @@ void writeError(Console& console, std::string_view line);
 // terminal it is redrawn at most about 20 times a second, always with the
 // character that is current at that moment.
 struct ProgressSpinner {
+  explicit ProgressSpinner(Console& console);
+  ProgressSpinner(const ProgressSpinner&) = delete;
+  ProgressSpinner& operator=(const ProgressSpinner&) = delete;
+
   Console& console;
-  char current = 0;  // the last character shown; 0 before the first
+  FrameSink frames;  // what the pass turns; `frames.current` is the last character shown
   char drawn = 0;    // the character on the terminal's screen
-  std::uint32_t framesSinceClock = 0;
   std::chrono::steady_clock::time_point drawnAt{};
 };
 
-void showFrame(ProgressSpinner& spinner, char frame);
-// What the pass calls for each character.
-FrameSink frameSinkOf(ProgressSpinner& spinner);
+inline void showFrame(ProgressSpinner& spinner, char frame) { turn(spinner.frames, frame); }
 // Puts the last character shown where the failure message will follow it.
 void showLastFrame(ProgressSpinner& spinner);
 // Replaces the spinner's character with a blank and ends the line.

@@ -85,7 +85,7 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
                                     (users.tailBytes == 1 ? " byte" : " bytes") +
                                     " that are not a whole record; they are not read");
   }
-  scanRecords(users, context.site.nameMode, excludedNamesOf(context.site.excludedNames), tables, frameSinkOf(spinner));
+  scanRecords(users, context.site.nameMode, excludedNamesOf(context.site.excludedNames), tables, spinner.frames);
   closeFile(users.file);
   return users.file.identity;
 }
@@ -120,7 +120,7 @@ int finishRun(Console& console, int status) {
 
 int runQuillory(std::string_view commandLine, Console& console) {
   RunContext context;
-  ProgressSpinner spinner{console};
+  ProgressSpinner spinner(console);
   try {
     if (answeredAnOption(commandLine, console)) return finishRun(console, kExitOk);
     context.configPath = configPathFrom(commandLine);

@@ -1,9 +1,9 @@
 // Times quillory against `cat` of the same user file, in alternating pairs,
 // and prints the medians and quillory's peak resident memory.
 //
-//   quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe
+//   quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe [CONFIG]
 //
-// BOARD_DIR holds quillory.cfg and BBS/MWORK/USERS.DAT. With "null" standard
+// BOARD_DIR holds quillory.cfg (or CONFIG) and BBS/MWORK/USERS.DAT. With "null" standard
 // output goes to /dev/null; with "pipe" through a pipe into `cat > /dev/null`.
 
 #include <fcntl.h>
@@ -79,8 +79,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe [CONFIG]\n");
     return 2;
   }
   const std::string quillory = argv[1];
@@ -88,15 +88,17 @@ int main(int argc, char** argv) {
   const int pairs = std::atoi(argv[3]);
   const bool throughPipe = std::string(argv[4]) == "pipe";
   const std::vector<std::string> catArgs = {"cat", "BBS/MWORK/USERS.DAT"};
+  std::vector<std::string> quilloryArgs = {quillory};
+  if (argc == 6) quilloryArgs.push_back(argv[5]);
 
   // Warm the page cache and both programs.
   timeRun(catArgs, dir, false);
-  timeRun({quillory}, dir, throughPipe);
+  timeRun(quilloryArgs, dir, throughPipe);
 
   std::vector<double> quilloryTimes, catTimes, ratios;
   long peakKb = 0;
   for (int i = 0; i < pairs; ++i) {
-    const Sample q = timeRun({quillory}, dir, throughPipe);
+    const Sample q = timeRun(quilloryArgs, dir, throughPipe);
     const Sample c = timeRun(catArgs, dir, false);
     quilloryTimes.push_back(q.seconds);
     catTimes.push_back(c.seconds);

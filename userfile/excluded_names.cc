@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -9,20 +10,64 @@
 namespace quillory {
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+
 std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = lowerAscii(c);
   return out;
 }
 
-bool fieldIsExcluded(const ExcludedNames& excluded, std::string_view field) {
+// The first 8 bytes of a field, cut after its first NUL, with bit 0x20 set in
+// each byte: equal for equal names whatever their case, rarely equal else.
+std::uint64_t prefixKey(const char* bytes) {
+  std::uint64_t raw;
+  std::memcpy(&raw, bytes, sizeof raw);
+  // Byte 0 is the lowest byte, as the masks below take it.
+  if constexpr (std::endian::native == std::endian::big) raw = __builtin_bswap64(raw);
+  std::uint64_t key = raw | kCaseBits;
+  // The lowest byte that is zero sets the lowest high bit here.
+  const std::uint64_t zeros = (raw - kOnes) & ~raw & kHighBits;
+  if (zeros != 0) {
+    const int end = std::countr_zero(zeros) / 8 + 1;
+    if (end < 8) key &= (std::uint64_t{1} << (8 * end)) - 1;
+  }
+  return key;
+}
+
+// The top bits of a multiplicative hash, which every bit of the key reaches.
+size_t slotOf(const std::vector<std::uint64_t>& slots, std::uint64_t key) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots.size())));
+}
+
+bool hasPrefix(const std::vector<std::uint64_t>& slots, std::uint64_t key) {
+  for (size_t slot = slotOf(slots, key);; slot = (slot + 1) & (slots.size() - 1)) {
+    if (slots[slot] == key) return true;
+    if (slots[slot] == 0) return false;
+  }
+}
+
+void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
+  size_t slot = slotOf(slots, key);
+  while (slots[slot] != 0 && slots[slot] != key) slot = (slot + 1) & (slots.size() - 1);
+  slots[slot] = key;
+}
+
+// The whole comparison, for the few fields whose first bytes match a name.
+[[gnu::noinline]] bool fullNameMatches(const ExcludedNames& excluded, std::string_view field) {
   const void* nul = std::memchr(field.data(), '\0', field.size());
   if (nul == nullptr) return false;
   const auto length = static_cast<size_t>(static_cast<const char*>(nul) - field.data());
-  if ((excluded.lengths >> length & 1) == 0) return false;
   std::array<char, kNameFieldSize> bytes;
   for (size_t i = 0; i < length; ++i) bytes[i] = lowerAscii(field[i]);
   return std::binary_search(excluded.folded.begin(), excluded.folded.end(), std::string_view(bytes.data(), length));
+}
+
+// Almost every field fails the first test, at the cost of one probe.
+inline bool fieldIsExcluded(const ExcludedNames& excluded, std::string_view field) {
+  return hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
 }
 
 }  // namespace
@@ -30,17 +75,23 @@ bool fieldIsExcluded(const ExcludedNames& excluded, std::string_view field) {
 ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   ExcludedNames excluded;
   for (const std::string& name : names) {
-    // A stored name has at most 60 bytes; a longer one can match no record.
-    if (name.size() >= kNameFieldSize) continue;
-    excluded.folded.push_back(folded(name));
-    excluded.lengths |= std::uint64_t{1} << name.size();
+    // A stored name has at most 60 bytes; a longer or empty one can match no record.
+    if (!name.empty() && name.size() < kNameFieldSize) excluded.folded.push_back(folded(name));
   }
+  if (excluded.folded.empty()) return excluded;
   std::sort(excluded.folded.begin(), excluded.folded.end());
+  // A quarter full at most, so that a miss mostly ends at its first slot.
+  excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);
+  for (const std::string& name : excluded.folded) {
+    std::string bytes = name + '\0';
+    bytes.resize(std::max<size_t>(bytes.size(), 8), '\0');
+    addPrefix(excluded.prefixes, prefixKey(bytes.data()));
+  }
   return excluded;
 }
 
 bool isExcluded(const ExcludedNames& excluded, UserRecord record) {
-  if (excluded.lengths == 0) return false;
+  if (excluded.prefixes.empty()) return false;
   return fieldIsExcluded(excluded, fullNameField(record)) || fieldIsExcluded(excluded, aliasField(record));
 }
 

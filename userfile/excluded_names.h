@@ -13,7 +13,10 @@ namespace quillory {
 // letters folded to one case and every other byte exactly.
 struct ExcludedNames {
   std::vector<std::string> folded;  // sorted
-  std::uint64_t lengths = 0;        // bit n set when some name is n bytes long
+  // A quick first test that almost every record fails: the first 8 bytes of
+  // each name (up to its end) with bit 0x20 set in each, in an open-addressed
+  // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
+  std::vector<std::uint64_t> prefixes;
 };
 
 ExcludedNames excludedNamesOf(const std::vector<std::string>& names);

@@ -28,24 +28,24 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
 
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
-void turnWithoutOffers(FrameSink frames) {
-  for (const char frame : {'/', '-', '\\', '|', '/', '-', '\\'}) frames.show(frames.context, frame);
+void turnWithoutOffers(FrameSink& frames) {
+  for (const char frame : {'/', '-', '\\', '|', '/', '-', '\\'}) turn(frames, frame);
 }
 
-void offerRecord(UserRecord record, std::string_view name, TopTables& tables, FrameSink frames) {
-  frames.show(frames.context, '/');
+void offerRecord(UserRecord record, std::string_view name, TopTables& tables, FrameSink& frames) {
+  turn(frames, '/');
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
-  frames.show(frames.context, '-');
+  turn(frames, '-');
   offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
-  frames.show(frames.context, '\\');
+  turn(frames, '\\');
   offer(tableOf(tables, RankCategory::Downloads), name, downloads(record));
-  frames.show(frames.context, '|');
+  turn(frames, '|');
   offer(tableOf(tables, RankCategory::Messages), name, messages(record));
-  frames.show(frames.context, '/');
+  turn(frames, '/');
   offer(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
-  frames.show(frames.context, '-');
+  turn(frames, '-');
   offer(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
-  frames.show(frames.context, '\\');
+  turn(frames, '\\');
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
 }
 
 size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
-                    TopTables& tables, FrameSink frames) {
+                    TopTables& tables, FrameSink& frames) {
   const size_t count = records.size() / kUserRecordSize;
   for (size_t i = 0; i < count; ++i) {
     const UserRecord record{records.data() + i * kUserRecordSize};
@@ -83,7 +83,7 @@ UserFile openUserFile(std::string_view usersPath) {
 }
 
 void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
-                 FrameSink frames) {
+                 FrameSink& frames) {
   const auto buffer = allocateReadBuffer();
   for (std::int64_t first = 0; first < users.recordCount; first += kRecordsPerRead) {
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));

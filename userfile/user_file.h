@@ -11,12 +11,21 @@
 
 namespace quillory {
 
-// Receives the spinner's characters as the pass turns them, seven per record.
-// It is called for every character, so it must be cheap.
+// The spinner as the pass turns it, seven characters per record: each one is
+// noted in `current`, and when `untilCheck` runs down to zero `check` is
+// called, which may show what is current and sets `untilCheck` again. So a
+// character costs a store and a count, whatever the console does with it.
 struct FrameSink {
-  void (*show)(void* context, char frame) = nullptr;
-  void* context = nullptr;
+  char current = 0;  // 0 before the first character
+  std::uint32_t untilCheck = 1;
+  void (*check)(FrameSink& sink) = nullptr;
+  void* context = nullptr;  // for `check`
 };
+
+inline void turn(FrameSink& sink, char frame) {
+  sink.current = frame;
+  if (--sink.untilCheck == 0) sink.check(sink);
+}
 
 // The name a record is listed under: its alias when `nameMode` is exactly
 // "ALIAS", else its full name; the bytes before the field's first NUL.
@@ -29,7 +38,7 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
 // read: all of them, or those before the first record that has no display
 // name.
 size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
-                    TopTables& tables, FrameSink frames);
+                    TopTables& tables, FrameSink& frames);
 
 // The open user file and its whole records, counted once at the open.
 struct UserFile {
@@ -46,6 +55,6 @@ UserFile openUserFile(std::string_view usersPath);
 // the file's current end read as zeros. Throws RunFailure when a read fails
 // or a record has no display name.
 void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
-                 FrameSink frames);
+                 FrameSink& frames);
 
 }  // namespace quillory

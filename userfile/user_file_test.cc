@@ -19,10 +19,19 @@ std::string recordWith(std::string_view fullName, std::string_view alias, const 
   return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
 }
 
-// The spinner's characters as the pass turns them.
-FrameSink framesInto(std::string& frames) {
-  return {[](void* out, char frame) { static_cast<std::string*>(out)->push_back(frame); }, &frames};
-}
+// Collects every character the pass turns.
+struct Frames {
+  std::string shown;
+  FrameSink sink;
+  Frames() {
+    sink.context = this;
+    sink.check = [](FrameSink& frames) {
+      static_cast<Frames*>(frames.context)->shown.push_back(frames.current);
+      frames.untilCheck = 1;
+    };
+  }
+  Frames(const Frames&) = delete;
+};
 
 TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
   const std::string sixty(60, 'n');
@@ -80,11 +89,11 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   };
   for (const auto& c : cases) {
     TopTables tables;
-    std::string frames;
-    EXPECT_EQ(offerRecords(c.records, c.nameMode, {}, tables, framesInto(frames)), c.offered) << c.label;
+    Frames frames;
+    EXPECT_EQ(offerRecords(c.records, c.nameMode, {}, tables, frames.sink), c.offered) << c.label;
     std::string expectedFrames;
     for (size_t i = 0; i < c.offered; ++i) expectedFrames += "/-\\|/-\\";
-    EXPECT_EQ(frames, expectedFrames) << c.label;
+    EXPECT_EQ(frames.shown, expectedFrames) << c.label;
     for (const auto& [category, slots] : {std::pair{RankCategory::Calls, c.calls}, {RankCategory::Uploads, c.uploads}}) {
       Slots filled;
       for (int slot = 1; slot <= kTopSlots && entry(tableOf(tables, category), slot).value > 0; ++slot) {
@@ -100,13 +109,13 @@ TEST(OfferRecordsTest, ExcludedRecordsTurnTheSpinnerButChangeNoTable) {
   const std::string records = recordWith("The Sysop", "sysop", {.calls = 900}) + recordWith("Ann", "", {.calls = 3}) +
                               recordWith("guest", std::string(61, 'x'), {.calls = 5});
   TopTables tables;
-  std::string frames;
-  EXPECT_EQ(offerRecords(records, "", excludedNamesOf({"SYSOP", "Guest"}), tables, framesInto(frames)), 3u);
-  EXPECT_EQ(frames.size(), 21u);
+  Frames frames;
+  EXPECT_EQ(offerRecords(records, "", excludedNamesOf({"SYSOP", "Guest"}), tables, frames.sink), 3u);
+  EXPECT_EQ(frames.shown, "/-\\|/-\\/-\\|/-\\/-\\|/-\\");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Ann");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).value, 0.0f);
   // The chosen name field must still end in a NUL.
-  EXPECT_EQ(offerRecords(records, "ALIAS", excludedNamesOf({"guest"}), tables, framesInto(frames)), 2u);
+  EXPECT_EQ(offerRecords(records, "ALIAS", excludedNamesOf({"guest"}), tables, frames.sink), 2u);
 }
 
 TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
@@ -121,14 +130,14 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   // Record 2 loses everything from its uploads on, record 3 all of it.
   ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
   TopTables tables;
-  std::string frames;
-  scanRecords(file, "", {}, tables, framesInto(frames));
+  Frames frames;
+  scanRecords(file, "", {}, tables, frames.sink);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
-  EXPECT_EQ(frames.size(), 21u);
+  EXPECT_EQ(frames.shown.size(), 21u);
 }
 
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
