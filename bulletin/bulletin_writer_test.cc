@@ -180,6 +180,30 @@ TEST_F(BulletinRunTest, NeverWritesOverTheUserFileOrTheConfiguration) {
   }
 }
 
+// With no record read, no spinner character stands before the message.
+TEST_F(BulletinRunTest, FailureOnAnEmptyBoardIsAtColumnOne) {
+  board.writeUsers("");
+  configWithBulletin("MISSING\\TOP15.BBS");
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - MISSING\\TOP15.BBS\n");
+  EXPECT_TRUE(result.err.ends_with("quillory: cannot write the bulletin MISSING/TOP15.BBS (MISSING\\TOP15.BBS): "
+                                   "no entry matching \"MISSING\" in .\n"))
+      << result.err;
+}
+
+TEST_F(BulletinRunTest, BulletinThatAnotherUserMayNotWrite) {
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to run the program as another user";
+  configWithBulletin("TOP15.BBS");
+  writeFile(board.bulletinFile(), "the old bulletin");
+  chmod(board.dir.path.c_str(), 0755);
+  const RunResult result = runQuillory(board.dir.path.string(), {}, {.user = kOtherUser, .group = kOtherGroup});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - TOP15.BBS\n");
+  EXPECT_EQ(result.err, "quillory: cannot write the bulletin TOP15.BBS: Permission denied\n");
+  EXPECT_EQ(bulletin(), "the old bulletin");
+}
+
 // The console goes out before the bulletin, so a bulletin written to standard
 // output, a pipe here, follows the console's text.
 TEST_F(BulletinRunTest, BulletinOnStandardOutputFollowsTheConsole) {

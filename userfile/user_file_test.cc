@@ -1,6 +1,7 @@
 #include "userfile/user_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -216,6 +217,24 @@ TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
                             ": no entry matching \"BBS\" in .\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
   EXPECT_FALSE(std::filesystem::exists(board.dir.path / "BBS"));
+}
+
+// A FIFO would wait for a writer and a device would read as no records: both
+// fail at once, and the old bulletin stays.
+TEST_F(UserFileRunTest, UserFileThatIsNoRegularFileFailsAtOnce) {
+  board.writeStandardConfig();
+  std::filesystem::create_directories(board.dir.path / "BBS" / "MWORK");
+  writeFile(board.bulletinFile(), "the old bulletin");
+  ASSERT_EQ(mkfifo(board.usersFile().c_str(), 0600), 0);
+  const RunResult fifo = runQuillory(board.dir.path.string());
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.out, std::string(kBanner) + kUsersMissing);
+  EXPECT_EQ(fifo.err, "quillory: cannot open the user file " + kUserFileShown + ": is a FIFO; it must be a regular file\n");
+  std::filesystem::remove(board.usersFile());
+  std::filesystem::create_symlink("/dev/zero", board.usersFile());
+  EXPECT_EQ(runQuillory(board.dir.path.string()).err,
+            "quillory: cannot open the user file " + kUserFileShown + ": is a character device; it must be a regular file\n");
+  EXPECT_EQ(bulletin(), "the old bulletin");
 }
 
 TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
