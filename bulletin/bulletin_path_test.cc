@@ -60,6 +60,14 @@ TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
                 "(uid 0) nor the owner of its directory (uid 0)");
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
 
+  // Behind a link of our own, and to a device, the planted link is still refused.
+  fs::create_symlink("/dev/tty", board.dir.path / "evil");
+  ASSERT_EQ(lchown(board.dir.file("evil").c_str(), kOtherUser, kOtherGroup), 0);
+  fs::create_symlink("evil", board.dir.path / "OURS.BBS");
+  expectRefused(runWith("OURS.BBS"), "OURS.BBS",
+                "evil (OURS.BBS): refusing to follow a symbolic link owned by uid 65534, which is neither this user "
+                "(uid 0) nor the owner of its directory (uid 0)");
+
   // The same link in a directory that its owner owns is the owner's to make.
   fs::create_directory(board.dir.path / "theirs");
   ASSERT_EQ(chown((board.dir.path / "theirs").c_str(), kOtherUser, kOtherGroup), 0);

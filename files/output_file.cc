@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -93,8 +94,10 @@ void checkLinkOwner(const Target& target, std::string_view dosPath, const struct
            std::to_string(dir.st_uid) + ")");
 }
 
-// Moves `target` to what the link at its name points to.
-void followLink(Target& target, std::string_view dosPath) {
+// Moves `target` to what the link at its name points to. Returns false when
+// the link names no path that can be walked (the links of /proc that stand
+// for pipes), leaving `target` as it was.
+bool followLink(Target& target, std::string_view dosPath) {
   std::string link(4096, '\0');
   const ssize_t length = readlinkat(target.directory.get(), target.name.c_str(), link.data(), link.size());
   if (length < 0 || static_cast<size_t>(length) >= link.size()) fail(target, dosPath, systemReason(errno));
@@ -102,41 +105,58 @@ void followLink(Target& target, std::string_view dosPath) {
   const size_t slash = link.rfind('/');
   const std::string dirPart = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
   const std::string name = slash == std::string::npos ? link : link.substr(slash + 1);
-  const std::string base = parentOf(target.path);
   FileDescriptor dir(openat(target.directory.get(), dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat info;
+  if (!dir.isOpen() || (fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)) {
+    return false;
+  }
+  const std::string base = parentOf(target.path);
   target.path = link.front() == '/' || base == "." ? link : base == "/" ? "/" + link : base + "/" + link;
-  if (!dir.isOpen()) fail(target, dosPath, systemReason(errno));
   target.directory = std::move(dir);
   target.name = name.empty() ? "." : name;
+  return true;
 }
 
+Target copyOf(const Target& target) {
+  Target copy{FileDescriptor(fcntl(target.directory.get(), F_DUPFD_CLOEXEC, 0)), target.name, target.path,
+              target.exists, target.info};
+  return copy;
+}
+
+// Follows the links at the end of the path, each one only when its owner may
+// be trusted. A link to a pipe or a device (/dev/stdout) is opened through
+// the kernel, which knows the links of /proc that name no path; the links
+// after it are still checked as far as they can be walked.
 Target resolveTarget(std::string_view dosPath) {
   HostPath host = lookUpDosPath(dosPath);
   if (!host.problem.empty()) failOnFile(kDoing, host.path, dosPath, host.problem);
   Target target{std::move(host.directory), std::move(host.name), std::move(host.path)};
+  std::optional<Target> direct;
   for (int hop = 0;; ++hop) {
     struct stat info;
     if (fstatat(target.directory.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) fail(target, dosPath, systemReason(errno));
-      return target;
+      return direct ? std::move(*direct) : std::move(target);
     }
     if (!S_ISLNK(info.st_mode)) {
+      if (direct) return std::move(*direct);
       target.exists = true;
       target.info = info;
       return target;
     }
     if (hop == kMaxLinkHops) fail(target, dosPath, systemReason(ELOOP));
     checkLinkOwner(target, dosPath, info);
-    // A link to a pipe or a device (/dev/stdout) is opened through the kernel,
-    // which knows the links of /proc that name no path.
     struct stat pointed;
-    if (fstatat(target.directory.get(), target.name.c_str(), &pointed, 0) == 0 &&
+    if (!direct && fstatat(target.directory.get(), target.name.c_str(), &pointed, 0) == 0 &&
         (S_ISFIFO(pointed.st_mode) || S_ISCHR(pointed.st_mode))) {
-      target.exists = true;
-      target.info = pointed;
-      return target;
+      direct = copyOf(target);
+      direct->exists = true;
+      direct->info = pointed;
     }
-    followLink(target, dosPath);
+    if (!followLink(target, dosPath)) {
+      if (direct) return std::move(*direct);
+      fail(target, dosPath, systemReason(errno));
+    }
   }
 }
 
