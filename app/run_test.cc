@@ -107,7 +107,7 @@ TEST_F(ConfigRunTest, UnusableConfigurationIsReportedWithItsReason) {
 }
 
 TEST_F(ConfigRunTest, UnreadableConfigurationForAnotherUser) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to run the program as another user";
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run";
   board.writeStandardConfig();
   chmod(board.dir.path.c_str(), 0755);
   chmod(cfg().c_str(), 0600);

@@ -51,7 +51,7 @@ class BulletinPathTest : public ::testing::Test {
 };
 
 TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to give a link another owner";
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give a link another owner";
   writeFile(board.dir.file("important.conf"), "keep me");
   fs::create_symlink(board.dir.file("important.conf"), board.dir.path / "TOP15.BBS");
   ASSERT_EQ(lchown(board.bulletinFile().c_str(), kOtherUser, kOtherGroup), 0);
@@ -138,7 +138,7 @@ TEST_F(BulletinPathTest, FifoWithoutAReaderFailsAtOnceAndWithOneIsWritten) {
 }
 
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to give the bulletin another owner";
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give the bulletin another owner";
   writeFile(board.bulletinFile(), "old");
   ASSERT_EQ(chown(board.bulletinFile().c_str(), kOtherUser, kOtherGroup), 0);
   ASSERT_EQ(chmod(board.bulletinFile().c_str(), 0640), 0);
@@ -154,7 +154,7 @@ TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {
 // A user who may replace the bulletin but not give it back its owner keeps
 // its group where it belongs to the group, and says so where it does not.
 TEST_F(BulletinPathTest, GroupKeptWhereTheOwnerCannotBe) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to run the program as another user";
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run";
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
   for (const gid_t group : {kOtherGroup, gid_t{0}}) {
     writeFile(board.bulletinFile(), "old");

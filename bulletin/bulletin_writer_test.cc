@@ -193,7 +193,7 @@ TEST_F(BulletinRunTest, FailureOnAnEmptyBoardIsAtColumnOne) {
 }
 
 TEST_F(BulletinRunTest, BulletinThatAnotherUserMayNotWrite) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root to run the program as another user";
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run";
   configWithBulletin("TOP15.BBS");
   writeFile(board.bulletinFile(), "the old bulletin");
   chmod(board.dir.path.c_str(), 0755);

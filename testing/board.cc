@@ -148,7 +148,20 @@ RunResult runOnTerminal(const std::string& program, const std::string& dir, cons
   return result;
 }
 
-bool canRunAsAnotherUser() { return geteuid() == 0; }
+bool canRunAsAnotherUser() {
+  static const bool can = [] {
+    if (geteuid() != 0) return false;
+    // The other user must also reach the binaries, wherever the tree is.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const bool reached = setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0 && access(QUILLORY_BINARY, X_OK) == 0 &&
+                           access(QUILLORY_VIEW_BINARY, X_OK) == 0;
+      _exit(reached ? 0 : 1);
+    }
+    return pid > 0 && waitForExit(pid) == 0;
+  }();
+  return can;
+}
 
 RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args, const RunOptions& options) {
   return runProgram(QUILLORY_BINARY, dir, args, options);

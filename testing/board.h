@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -60,10 +61,13 @@ struct RunOptions {
   gid_t group = 0;
 };
 
-// A user and group that own nothing here, for running a program as someone
-// else; only root can do that.
+// A user and group that own nothing here, for files of someone else and for
+// running a program as someone else.
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
+// Only root can give files to another user.
+inline bool canChangeOwners() { return geteuid() == 0; }
+// And run a program as another user, when that user can reach the binaries.
 bool canRunAsAnotherUser();
 
 // Runs `program` with `args` in `dir`, standard output and error captured
