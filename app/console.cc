@@ -1,9 +1,5 @@
 #include "app/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/ansi_colour.h"
 
 namespace quillory {
@@ -16,17 +12,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 constexpr std::uint32_t kFramesPerClockCheck = 256;
 // Off a terminal nothing is drawn during the pass: the check comes this seldom.
 constexpr std::uint32_t kNever = 0xFFFFFFFF;
-
-// The console is only the progress display: a closed or failing standard
-// output must not stop the bulletin from being written.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 void draw(ProgressSpinner& spinner, steady_clock::time_point now) {
   const char frame[2] = {'\r', spinner.frames.current};
@@ -53,14 +38,19 @@ void checkSpinner(FrameSink& frames) {
 
 void openConsole(Console& console, int fd) {
   console.fd = fd;
-  console.isTerminal = isatty(fd) == 1;
+  console.isTerminal = openTerminal(fd, console.ansi);
   console.pending.clear();
 }
 
 void setColour(Console& console, int foreground, int background) {
   if (!console.isTerminal) return;
-  writeText(console, sgrFor(foreground, background));
   console.colourChanged = true;
+  if (console.ansi) {
+    writeText(console, sgrFor(foreground, background));
+  } else {
+    flushConsole(console);
+    setTerminalAttributes(console.fd, foreground, background);
+  }
 }
 
 void writeText(Console& console, std::string_view text) { console.pending.append(text); }
@@ -71,19 +61,20 @@ void writeLine(Console& console, std::string_view text) {
 }
 
 void flushConsole(Console& console, bool finished) {
-  if (finished && console.colourChanged) {
-    writeText(console, "\x1b[0m");
-    console.colourChanged = false;
-  }
-  writeAll(console.fd, console.pending);
+  if (finished && console.colourChanged && console.ansi) writeText(console, "\x1b[0m");
+  writeToTerminalOrFile(console.fd, console.pending);
   console.pending.clear();
+  if (finished && console.isTerminal) {
+    console.colourChanged = false;
+    closeTerminal(console.fd);
+  }
 }
 
 void writeError(Console& console, std::string_view line) {
   flushConsole(console);
   std::string text = "quillory: ";
   text.append(line).push_back('\n');
-  writeAll(2, text);
+  writeToTerminalOrFile(2, text);
 }
 
 ProgressSpinner::ProgressSpinner(Console& console) : console(console) {

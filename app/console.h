@@ -17,11 +17,24 @@ namespace quillory {
 struct Console {
   int fd = 1;
   bool isTerminal = false;
+  bool ansi = true;  // colours as escape sequences; else set through the system
   bool colourChanged = false;
   std::string pending;  // written but not yet sent
 };
 
 void openConsole(Console& console, int fd);
+
+// The platform's side of the console, one .cc per platform.
+// Whether `fd` (1 or 2) is a terminal; `ansi` tells whether it takes escape
+// sequences (on Windows it is switched on where it can be).
+bool openTerminal(int fd, bool& ansi);
+// Sets a palette colour pair where escape sequences are not understood.
+void setTerminalAttributes(int fd, int foreground, int background);
+// Writes all of `bytes`, with the platform's line ends; a failure is ignored,
+// since the console is only the progress display.
+void writeToTerminalOrFile(int fd, std::string_view bytes);
+// Puts the terminal back as it was before openTerminal().
+void closeTerminal(int fd);
 
 // Colours of the 16-colour text palette: 0 black, 9 light blue, 15 bright white.
 void setColour(Console& console, int foreground, int background);

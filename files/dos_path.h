@@ -7,13 +7,14 @@
 
 namespace quillory {
 
-// DOS-form paths on a Unix file system. "\" and "/" both separate components
+// DOS-form paths on the host. On a Unix file system: "\" and "/" both separate components
 // (a run of them counts as one), a drive prefix such as "C:" is dropped,
 // blanks at the end of the path are dropped, and each component matches a
 // directory entry spelled exactly as written or, failing that, one equal to
 // it ignoring ASCII case (the first such entry in byte order). A path is
 // walked one directory descriptor at a time, so looking it up takes time
-// linear in its length.
+// linear in its length. On Windows the path is native: the drive is kept,
+// both separators work and the file system's own lookup ignores case.
 inline constexpr size_t kMaxPathBytes = 4096;
 inline constexpr size_t kMaxNameBytes = 255;
 
@@ -29,6 +30,9 @@ struct HostPath {
   // Why the path cannot be used at all (empty, too long, a directory on the
   // way missing or unusable); empty when the directory was reached.
   std::string problem;
+  // Windows: the whole path for the wide-character calls; `directory` is
+  // not used there.
+  std::wstring nativePath;
 };
 
 HostPath lookUpDosPath(std::string_view dosPath);

@@ -1,21 +1,32 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace quillory {
 
-// Owns one open POSIX file descriptor and closes it when it goes out of scope.
+// The system's handle of an open file: a descriptor on POSIX systems, a
+// HANDLE on Windows.
+#ifdef _WIN32
+using NativeHandle = void*;
+#else
+using NativeHandle = int;
+#endif
+
+// The value that no open file has (-1, or INVALID_HANDLE_VALUE).
+NativeHandle noNativeHandle();
+// Closes the handle; false when the close itself failed.
+bool closeNativeHandle(NativeHandle handle);
+
+// Owns one open file handle and closes it when it goes out of scope.
 class FileDescriptor {
  public:
   FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit FileDescriptor(NativeHandle handle) : handle_(handle) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : handle_(std::exchange(other.handle_, noNativeHandle())) {}
   FileDescriptor& operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
       reset();
-      fd_ = std::exchange(other.fd_, -1);
+      handle_ = std::exchange(other.handle_, noNativeHandle());
     }
     return *this;
   }
@@ -23,13 +34,13 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() { reset(); }
 
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  // Closes the descriptor; returns false when close() itself failed.
-  bool reset() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
+  NativeHandle get() const { return handle_; }
+  bool isOpen() const { return handle_ != noNativeHandle(); }
+  // Closes the handle; returns false when the close itself failed.
+  bool reset() { return !isOpen() || closeNativeHandle(std::exchange(handle_, noNativeHandle())); }
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = noNativeHandle();
 };
 
 }  // namespace quillory

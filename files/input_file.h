@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,8 +11,8 @@ namespace quillory {
 
 // Which file an open descriptor refers to, whatever path reached it.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;  // the volume
+  std::uint64_t inode = 0;   // the file on it
   bool operator==(const FileIdentity&) const = default;
 };
 

@@ -37,6 +37,9 @@ struct OutputFile {
   std::string dosPath;        // as configured, for messages
   std::string hostPath;       // the file written, for messages
   std::vector<std::string> warnings;  // things the sysop should know; the file is still written
+  // Windows: the target and the temporary file, for the wide-character calls.
+  std::wstring nativeTarget;
+  std::wstring nativeTemporary;
 };
 
 // Opens the bulletin at a DOS-form path for writing its whole new content.

@@ -263,7 +263,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporaryName(std::exchange(other.temporaryName, std::string())),
       dosPath(std::move(other.dosPath)),
       hostPath(std::move(other.hostPath)),
-      warnings(std::move(other.warnings)) {}
+      warnings(std::move(other.warnings)),
+      nativeTarget(std::move(other.nativeTarget)),
+      nativeTemporary(std::move(other.nativeTemporary)) {}
 
 OutputFile::~OutputFile() {
   if (!temporaryName.empty()) {
