@@ -13,14 +13,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "userfile/user_record.h"
 
 namespace quillory::testing {
 namespace {
-
-void putName(std::string& record, size_t offset, std::string_view name) {
-  record.replace(offset, std::min(name.size(), kNameFieldSize), name.substr(0, kNameFieldSize));
-}
 
 std::string capturedFile(const std::string& path) {
   std::string bytes = readFile(path);
@@ -48,26 +43,6 @@ int waitForExit(pid_t pid, long* maxRssKb = nullptr) {
 }
 
 }  // namespace
-
-UserFileBuilder& UserFileBuilder::addRecord(std::string_view fullName, std::string_view alias,
-                                            const Counters& counters) {
-  std::string record(kUserRecordSize, '\0');
-  putName(record, kFullNameOffset, fullName);
-  putName(record, kAliasOffset, alias);
-  encodeInt16(&record[kCallsOffset], counters.calls);
-  encodeInt32(&record[kUploadsOffset], counters.uploads);
-  encodeInt32(&record[kDownloadsOffset], counters.downloads);
-  encodeInt32(&record[kUploadKilobytesOffset], counters.uploadKilobytes);
-  encodeInt32(&record[kDownloadKilobytesOffset], counters.downloadKilobytes);
-  encodeInt32(&record[kMessagesOffset], counters.messages);
-  bytes += record;
-  return *this;
-}
-
-UserFileBuilder& UserFileBuilder::truncateBy(size_t n) {
-  bytes.resize(bytes.size() - std::min(n, bytes.size()));
-  return *this;
-}
 
 void Board::writeConfig(const std::vector<std::string>& lines, const std::string& name) {
   std::string text;

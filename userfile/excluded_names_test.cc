@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/board.h"
+#include "testing/user_file_builder.h"
 
 namespace quillory {
 namespace {

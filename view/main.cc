@@ -1,8 +1,6 @@
 // quillory-view: shows a bulletin as a caller's terminal shows it, or turns
 // it into a web page or a picture.
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -48,9 +46,10 @@ void pause() {
 enum class ColourWhen { Auto, Always, Never };
 
 void showOnTerminal(std::string_view bulletin, ColourWhen when) {
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  const bool interactive = terminal && isatty(STDIN_FILENO) == 1;
+  const bool terminal = outputIsTerminal();
+  const bool interactive = terminal && inputIsTerminal();
   const bool colours = when == ColourWhen::Always || (when == ColourWhen::Auto && terminal);
+  if (terminal) prepareTerminal(colours);
   const std::vector<std::string> pages = terminalPages(bulletin, colours);
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0 && interactive) pause();
@@ -134,8 +133,12 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // A closed output or a file-size limit is a failed write, reported as such.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   try {
     return quillory::view::run(argc, argv);
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,9 +12,11 @@ inline constexpr size_t kMaxBulletinBytes = 16 * 1024 * 1024;
 
 struct Bulletin {
   std::string bytes;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
+
+// The files and the terminal of quillory-view, one .cc per platform.
 
 // Reads the bulletin at `path`, found as quillory finds its files (a DOS-form
 // path, names matched ignoring case when there is no exact match). Throws
@@ -30,5 +31,11 @@ void writeOutputFile(const std::string& path, const Bulletin& bulletin,
 
 // Writes `bytes` to the file at `path`; throws ViewError naming `shownPath`.
 void writeBytesTo(const std::string& path, std::string_view bytes, const std::string& shownPath);
+
+// Whether standard output, or input, is a terminal.
+bool outputIsTerminal();
+bool inputIsTerminal();
+// Readies the terminal for UTF-8 text and, with `colours`, escape sequences.
+void prepareTerminal(bool colours);
 
 }  // namespace quillory::view

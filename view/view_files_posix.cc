@@ -93,4 +93,10 @@ void writeOutputFile(const std::string& path, const Bulletin& bulletin,
   }
 }
 
+bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void prepareTerminal(bool) {}
+
 }  // namespace quillory::view

@@ -1,0 +1,133 @@
+#include "files/dos_path.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "base/ascii.h"
+#include "files/windows_text.h"
+
+namespace quillory {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view withoutTrailingBlanks(std::string_view path) {
+  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+  return path;
+}
+
+// The path with "/" as "\" and each run of separators as one.
+std::string normalised(std::string_view path) {
+  std::string out;
+  for (const char c : path) {
+    if (isSeparator(c)) {
+      if (out.empty() || out.back() != '\\') out.push_back('\\');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('\\', start), path.size());
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::wstring fullPathOf(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  full.resize(written);
+  return full;
+}
+
+// Paths past the old limit of 260 characters need the "\\?\" form.
+std::wstring forWideCalls(const std::wstring& full) {
+  if (full.size() < MAX_PATH || full.starts_with(L"\\\\")) return full;
+  return L"\\\\?\\" + full;
+}
+
+bool exists(const std::wstring& path, DWORD* attributes = nullptr) {
+  const DWORD found = GetFileAttributesW(forWideCalls(path).c_str());
+  if (attributes) *attributes = found;
+  return found != INVALID_FILE_ATTRIBUTES;
+}
+
+// Why the directory of `full` cannot be reached: the first component, from
+// the drive on, that is missing or is no directory.
+std::string missingDirectoryReason(const std::wstring& full) {
+  const size_t lastSlash = full.rfind(L'\\');
+  const std::wstring parent = full.substr(0, lastSlash);
+  size_t from = full.find(L'\\');  // after "C:"
+  std::wstring reached = full.substr(0, from);
+  while (from < lastSlash) {
+    const size_t next = std::min(full.find(L'\\', from + 1), lastSlash);
+    const std::wstring name = full.substr(from + 1, next - from - 1);
+    const std::wstring candidate = reached + L"\\" + name;
+    DWORD attributes = 0;
+    if (!exists(candidate, &attributes)) {
+      return "no entry matching \"" + printable(cp437FromWide(name)) + "\" in " +
+             printable(cp437FromWide(reached.size() == 2 ? reached + L"\\" : reached));
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
+    reached = candidate;
+    from = next;
+  }
+  return {};
+}
+
+}  // namespace
+
+HostPath lookUpDosPath(std::string_view dosPath) {
+  const std::string_view trimmed = withoutTrailingBlanks(dosPath);
+  const std::string path = normalised(trimmed);
+  HostPath host;
+  host.path = path;
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  const std::vector<std::string_view> components = componentsOf(std::string_view(path).substr(drive ? 2 : 0));
+  if (components.empty()) {
+    host.problem = "the path names no file";
+    return host;
+  }
+  if (trimmed.size() > kMaxPathBytes) {
+    host.problem = "the path is " + std::to_string(trimmed.size()) + " bytes long; at most " +
+                   std::to_string(kMaxPathBytes) + " are allowed";
+    return host;
+  }
+  for (std::string_view name : components) {
+    if (name.size() > kMaxNameBytes) {
+      host.problem = "a name in the path is " + std::to_string(name.size()) + " bytes long; at most " +
+                     std::to_string(kMaxNameBytes) + " are allowed";
+      return host;
+    }
+  }
+  const std::wstring full = fullPathOf(wideFromCp437(path));
+  host.path = cp437FromWide(full);
+  host.nativePath = forWideCalls(full);
+  host.name = std::string(components.back());
+  // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME".
+  if (full.starts_with(L"\\\\.\\")) {
+    host.found = true;
+    return host;
+  }
+  host.problem = missingDirectoryReason(full);
+  if (host.problem.empty()) host.found = exists(full);
+  return host;
+}
+
+std::string noEntryReason(const HostPath& path) {
+  const size_t slash = path.path.rfind('\\');
+  const std::string dir = slash == std::string::npos ? "." : path.path.substr(0, slash == 2 ? 3 : slash);
+  return "no entry matching \"" + printable(path.name) + "\" in " + printable(dir);
+}
+
+}  // namespace quillory

@@ -1,0 +1,202 @@
+// The user-file pass on files: records counted at the open, files of the
+// wrong kind, and runs of the real binary on user files built in the test.
+
+#include "userfile/user_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/run_failure.h"
+#include "testing/board.h"
+#include "testing/expected_bulletin.h"
+
+namespace quillory {
+namespace {
+
+using namespace quillory::testing;
+
+std::string recordWith(std::string_view fullName, std::string_view alias, const Counters& counters = {}) {
+  return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
+}
+
+// Counts the characters the pass turns.
+struct FrameCount {
+  size_t shown = 0;
+  FrameSink sink;
+  FrameCount() {
+    sink.context = this;
+    sink.check = [](FrameSink& frames) {
+      ++static_cast<FrameCount*>(frames.context)->shown;
+      frames.untilCheck = 1;
+    };
+  }
+  FrameCount(const FrameCount&) = delete;
+};
+
+TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
+  ScratchDir dir;
+  UserFileBuilder users;
+  users.addRecord("One", "", {.calls = 5, .uploads = 5})
+      .addRecord("Two", "", {.calls = 7, .uploads = 7})
+      .addRecord("Three", "", {.calls = 9, .uploads = 9});
+  writeFile(dir.file("users.dat"), users.bytes);
+  const UserFile file = openUserFile(dir.file("users.dat"));
+  ASSERT_EQ(file.recordCount, 3);
+  // Record 2 loses everything from its uploads on, record 3 all of it.
+  ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
+  TopTables tables;
+  FrameCount frames;
+  scanRecords(file, "", {}, tables, frames.sink);
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).name, "One");
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
+  EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
+  EXPECT_EQ(frames.shown, 21u);
+}
+
+TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  for (const std::string& path : {dir.file("fifo"), std::string("/dev/null"), dir.path.string()}) {
+    EXPECT_THROW(openUserFile(path), RunFailure) << path;
+  }
+}
+
+// Runs of the real binary on user files built in the test.
+class UserFileRunTest : public ::testing::Test {
+ protected:
+  RunResult run(std::string_view users, const std::string& nameMode = "") {
+    board.writeStandardConfig(nameMode);
+    board.writeUsers(users);
+    return runQuillory(board.dir.path.string(), {});
+  }
+  std::string bulletin() const { return readFile(board.bulletinFile()); }
+
+  Board board;
+};
+
+const std::string kUsersMissing = "File Not Found - BBS\\MWORK\\USERS.DAT\n";
+const std::string kUserFileShown = "BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT)";
+
+TEST_F(UserFileRunTest, FilesWithoutWholeRecordsGiveEmptyTablesAndWarnings) {
+  const std::string none = "quillory: warning: the user file " + kUserFileShown +
+                           " holds no whole record; the bulletin lists no one\n";
+  const struct {
+    size_t size;
+    std::string err;
+  } cases[] = {
+      {0, none},
+      {1, none + "quillory: warning: the user file " + kUserFileShown +
+              " ends in 1 byte that are not a whole record; they are not read\n"},
+      {1023, none + "quillory: warning: the user file " + kUserFileShown +
+                 " ends in 1023 bytes that are not a whole record; they are not read\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run(std::string(c.size, '\xFF'));
+    EXPECT_EQ(result.status, 0) << c.size;
+    EXPECT_EQ(result.out, std::string(kBanner) + " \n") << c.size;
+    EXPECT_EQ(result.err, c.err) << c.size;
+    EXPECT_EQ(bulletin(), expectedBulletin({}, {}, {})) << c.size;
+  }
+}
+
+TEST_F(UserFileRunTest, PieceAfterTheLastWholeRecordIsNeverRead) {
+  UserFileBuilder users;
+  users.addRecord("Solo", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).truncateBy(1);
+  const RunResult result = run(users.bytes);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.err, "quillory: warning: the user file " + kUserFileShown +
+                            " ends in 1023 bytes that are not a whole record; they are not read\n");
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Solo", 3), kEmptyWhole, kEmptyWhole}}, {}));
+}
+
+TEST_F(UserFileRunTest, EveryCounterFeedsItsOwnColumn) {
+  UserFileBuilder users;
+  users.addRecord("Ann", "", {.calls = 1, .uploads = 2, .downloads = 3, .uploadKilobytes = 12345,
+                              .downloadKilobytes = 199, .messages = 4});
+  const RunResult result = run(users.bytes);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Ann", 1), whole("Ann", 2), whole("Ann", 3)}},
+                                         {{whole("Ann", 4), {"Ann", "  12.3"}, {"Ann", "   0.1"}}}));
+}
+
+TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
+  board.writeStandardConfig();
+  const RunResult result = runQuillory(board.dir.path.string());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kBanner) + kUsersMissing);
+  EXPECT_EQ(result.err, "quillory: cannot open the user file " + kUserFileShown +
+                            ": no entry matching \"BBS\" in .\n");
+  EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
+  EXPECT_FALSE(std::filesystem::exists(board.dir.path / "BBS"));
+}
+
+// A FIFO would wait for a writer and a device would read as no records: both
+// fail at once, and the old bulletin stays.
+TEST_F(UserFileRunTest, UserFileThatIsNoRegularFileFailsAtOnce) {
+  board.writeStandardConfig();
+  std::filesystem::create_directories(board.dir.path / "BBS" / "MWORK");
+  writeFile(board.bulletinFile(), "the old bulletin");
+  ASSERT_EQ(mkfifo(board.usersFile().c_str(), 0600), 0);
+  const RunResult fifo = runQuillory(board.dir.path.string());
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.out, std::string(kBanner) + kUsersMissing);
+  EXPECT_EQ(fifo.err, "quillory: cannot open the user file " + kUserFileShown + ": is a FIFO; it must be a regular file\n");
+  std::filesystem::remove(board.usersFile());
+  std::filesystem::create_symlink("/dev/zero", board.usersFile());
+  EXPECT_EQ(runQuillory(board.dir.path.string()).err,
+            "quillory: cannot open the user file " + kUserFileShown + ": is a character device; it must be a regular file\n");
+  EXPECT_EQ(bulletin(), "the old bulletin");
+}
+
+TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
+  UserFileBuilder users;
+  users.addRecord("First", "a", {.calls = 1})
+      .addRecord("Second", "b", {.calls = 2})
+      .addRecord(std::string(61, 'X'), "c", {.calls = 3})
+      .addRecord("Fourth", "d", {.calls = 4});
+  const RunResult failed = run(users.bytes);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, std::string(kBanner) + "\\" + kUsersMissing);
+  EXPECT_EQ(failed.err, "quillory: cannot read the user file " + kUserFileShown +
+                            ": record 3, at byte 2048, has no NUL ending its full name\n");
+  EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
+
+  const RunResult first = run(recordWith("ok", std::string(61, 'x')), "ALIAS");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.out, std::string(kBanner) + kUsersMissing);
+  EXPECT_EQ(first.err, "quillory: cannot read the user file " + kUserFileShown +
+                           ": record 1, at byte 0, has no NUL ending its alias\n");
+}
+
+TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
+  board.writeStandardConfig();
+  board.writeUsers("");
+  // Sparse: zero records up to 2 GiB, then two real ones.
+  const std::string last = UserFileBuilder()
+                               .addRecord("Near", "", {.calls = 1})
+                               .addRecord("End", "", {.calls = 2})
+                               .bytes;
+  const std::int64_t twoGiB = std::int64_t{1} << 31;
+  {
+    FILE* file = std::fopen(board.usersFile().c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, twoGiB, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
+    std::fclose(file);
+  }
+  const RunResult result = runQuillory(board.dir.path.string());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
+                                              {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
+}
+
+}  // namespace
+}  // namespace quillory
