@@ -74,9 +74,23 @@ void createTemporary(OutputFile& file) {
   failWith(file, ERROR_FILE_EXISTS);
 }
 
+// Whether a reader holds the old bulletin open without letting it be
+// replaced. Asked first, so that ReplaceFileW is only tried when it can
+// succeed (Wine's leaves a file behind for each failed try).
+bool heldOpen(const std::wstring& path) {
+  const FileDescriptor probe(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe.isOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // ReplaceFileW keeps the old bulletin's attributes and permissions.
 bool putInPlace(const OutputFile& file, DWORD& error) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kReplacePauseMs);
+    if (file.targetExists && heldOpen(file.nativeTarget)) {
+      error = ERROR_SHARING_VIOLATION;
+      continue;
+    }
     const bool done = file.targetExists
                           ? ReplaceFileW(file.nativeTarget.c_str(), file.nativeTemporary.c_str(), nullptr,
                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
@@ -88,7 +102,6 @@ bool putInPlace(const OutputFile& file, DWORD& error) {
         error != ERROR_LOCK_VIOLATION) {
       return false;
     }
-    Sleep(kReplacePauseMs);
   }
   return false;
 }
@@ -141,11 +154,12 @@ OutputFile openForWriting(std::string_view dosPath, std::span<const ProtectedFil
       }
     }
     // Opening for writing without changing anything tells whether it may be
-    // written (not read-only, not locked by the board).
+    // written at all; a reader holding it open is waited for when it is
+    // replaced.
     const FileDescriptor direct(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!direct.isOpen()) failWith(file, GetLastError());
+    if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failWith(file, GetLastError());
   }
   createTemporary(file);
   return file;
