@@ -1,0 +1,83 @@
+// The Windows programs on a board, run as the Task Scheduler runs them: the
+// console's bytes (CR LF line ends), the reasons on standard error with
+// Windows paths, the exit status and the bulletin, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/windows_text.h"
+#include "testing/expected_bulletin.h"
+#include "testing/scratch_dir.h"
+#include "testing/user_file_builder.h"
+#include "testing/windows_runner.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillory::testing;
+
+constexpr std::string_view kBanner =
+    "Quillory 1.0 by Brantwick\r\n"
+    "Brantwick's Top 15 Users\r\n"
+    "Ranks the board's users and writes the Top 15 bulletin.\r\n";
+
+class WindowsRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir.path / "BBS" / "MWORK"); }
+  void writeConfig(const std::string& bulletin = "TOP15.BBS") {
+    writeFile(dir.file("QUILLORY.CFG"), "BBS\r\n" + bulletin + "\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n");
+  }
+  void writeUsers(const std::string& bytes) { writeFile(dir.file("BBS/MWORK/USERS.DAT"), bytes); }
+  ProgramResult run(const std::vector<std::string>& args = {}) { return runWindowsProgram(QUILLORY_BINARY, dir.path, args); }
+  std::string root() const { return cp437FromWide(dir.path.wstring()); }
+
+  ScratchDir dir;
+};
+
+TEST_F(WindowsRunTest, GoodRunWritesTheSameBulletin) {
+  writeConfig();
+  writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord("Bob", "", {.calls = 5}).bytes);
+  const ProgramResult result = run();
+  EXPECT_EQ(result.status, 0u);
+  EXPECT_EQ(result.out, std::string(kBanner) + " \r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")),
+            expectedBulletin({}, {{whole("Bob", 5), kEmptyWhole, kEmptyWhole}, {whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
+}
+
+TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
+  ProgramResult result = run();
+  EXPECT_EQ(result.status, 1u);
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - QUILLORY.CFG\r\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the configuration " + root() + "\\QUILLORY.CFG (QUILLORY.CFG): " +
+                            "no entry matching \"QUILLORY.CFG\" in " + root() + "\r\n");
+
+  writeConfig();
+  writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).bytes);
+  result = run();
+  EXPECT_EQ(result.status, 1u);
+  EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - BBS\\MWORK\\USERS.DAT\r\n");
+  EXPECT_EQ(result.err, "quillory: cannot read the user file " + root() + "\\BBS\\MWORK\\USERS.DAT " +
+                            "(BBS\\MWORK\\USERS.DAT): record 2, at byte 1024, has no NUL ending its full name\r\n");
+  EXPECT_FALSE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
+TEST_F(WindowsRunTest, NulAsTheBulletinIsWrittenDirectly) {
+  writeConfig("NUL");
+  writeUsers("");
+  const ProgramResult result = run();
+  EXPECT_EQ(result.status, 0u) << result.err;
+  EXPECT_FALSE(fs::exists(dir.path / "NUL"));
+}
+
+TEST_F(WindowsRunTest, HelpAndVersion) {
+  EXPECT_EQ(run({"--version"}).out, "quillory 1.0\r\n");
+  const ProgramResult help = run({"-h"});
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_TRUE(help.out.starts_with("Usage: quillory [CONFIG]\r\n"));
+}
+
+}  // namespace
+}  // namespace quillory
