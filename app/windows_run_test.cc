@@ -64,6 +64,17 @@ TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
   EXPECT_FALSE(fs::exists(dir.path / "TOP15.BBS"));
 }
 
+// A CP437 name on the command line reaches the file of that name, through
+// the wide-character command line.
+TEST_F(WindowsRunTest, Cp437NamesOnTheCommandLine) {
+  writeConfig();
+  fs::rename(dir.path / "QUILLORY.CFG", dir.path / wideFromCp437("\x8ERGER.CFG"));
+  writeUsers("");
+  const ProgramResult result = run({"\x84rger.cfg"});
+  EXPECT_EQ(result.status, 0u) << result.err;
+  EXPECT_TRUE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
 TEST_F(WindowsRunTest, NulAsTheBulletinIsWrittenDirectly) {
   writeConfig("NUL");
   writeUsers("");

@@ -1,6 +1,7 @@
 #include "files/windows_text.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 namespace quillory {
 namespace {
@@ -25,6 +26,15 @@ std::string cp437FromWide(std::wstring_view text) {
   WideCharToMultiByte(kBoardCodePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr,
                       nullptr);
   return bytes;
+}
+
+std::vector<std::string> commandLineArguments() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(cp437FromWide(wide[i]));
+  if (wide != nullptr) LocalFree(wide);
+  return arguments;
 }
 
 std::string windowsReason(unsigned long error) {
