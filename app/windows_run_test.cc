@@ -90,5 +90,20 @@ TEST_F(WindowsRunTest, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: quillory [CONFIG]\r\n"));
 }
 
+// quillory-view on Windows: the text with CR LF line ends, a web page, and
+// the picture that needs libansilove said to be missing.
+TEST_F(WindowsRunTest, ViewerShowsTheBulletin) {
+  writeFile(dir.file("B.BBS"), "@CLS@\r\n@X0F\xDA\xC4\xBF hi\r\n@MOREON@@MORE@\r\n");
+  const ProgramResult text = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"b.bbs"});
+  EXPECT_EQ(text.status, 0u) << text.err;
+  EXPECT_EQ(text.out, "\r\n\u250C\u2500\u2510 hi\r\n\r\n");
+  const ProgramResult page = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "b.html", "B.BBS"});
+  EXPECT_EQ(page.status, 0u) << page.err;
+  EXPECT_NE(readFile(dir.file("b.html")).find("<span class=\"f15 b0\">\u250C\u2500\u2510 hi\n"), std::string::npos);
+  const ProgramResult picture = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--png", "b.png", "B.BBS"});
+  EXPECT_EQ(picture.status, 1u);
+  EXPECT_EQ(picture.err, "quillory-view: --png is not available in this build (it needs libansilove)\r\n");
+}
+
 }  // namespace
 }  // namespace quillory
