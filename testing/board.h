@@ -1,8 +1,5 @@
 #pragma once
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,28 +31,37 @@ struct RunResult {
   long maxRssKb = 0;  // the program's peak resident memory
 };
 
+// What only a POSIX system offers a run: the options and the checks below
+// tell the tests that need them.
 struct RunOptions {
-  rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::uint64_t fileSizeLimit = 0;  // in bytes; 0 for none
   // When set (and the test runs as root), the program runs as this user and group.
-  uid_t user = 0;
-  gid_t group = 0;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
 };
 
 // A user and group that own nothing here, for files of someone else and for
 // running a program as someone else.
-inline constexpr uid_t kOtherUser = 65534;
-inline constexpr gid_t kOtherGroup = 65534;
+inline constexpr std::uint32_t kOtherUser = 65534;
+inline constexpr std::uint32_t kOtherGroup = 65534;
 // Only root can give files to another user.
-inline bool canChangeOwners() { return geteuid() == 0; }
+bool canChangeOwners();
 // And run a program as another user, when that user can reach the binaries.
 bool canRunAsAnotherUser();
 
+// Where the program's own messages name a file of the board: the path as
+// the host shows it (relative on Linux, as `relative` with "/"; the whole
+// Windows path there), and the board's directory as a message names it.
+std::string shownHostPath(const Board& board, const std::string& relative);
+std::string shownBoardDirectory(const Board& board);
+
 // Runs `program` with `args` in `dir`, standard output and error captured
-// (standard output is not a terminal).
+// (standard output is not a terminal), with Windows' CR LF line ends read as
+// LF, so that the same expectations hold on both systems.
 RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
-// Runs `program` on a pseudo-terminal that does not echo input (standard
+// POSIX only: runs `program` on a pseudo-terminal that does not echo input (standard
 // input and output are both the terminal). When `prompt` is not empty, types
 // `answer` once the output shows it. The output is as the terminal passes
 // it on: each "\n" arrives as "\r\n".

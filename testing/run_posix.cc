@@ -1,0 +1,135 @@
+// Runs the programs under test on a POSIX system: fork and exec, a
+// pseudo-terminal, another user.
+
+#include "testing/board.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace quillory::testing {
+namespace {
+
+std::string capturedFile(const std::string& path) {
+  std::string bytes = readFile(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+[[noreturn]] void execute(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int waitForExit(pid_t pid, long* maxRssKb = nullptr) {
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  }
+  if (maxRssKb) *maxRssKb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  ScratchDir capture;
+  const std::string outPath = capture.file("stdout");
+  const std::string errPath = capture.file("stderr");
+  const std::string inPath = "/dev/null";
+  if (options.user != 0) {
+    // The other user must reach the captured files and run the program.
+    chmod(capture.path.c_str(), 0777);
+  }
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open(inPath.c_str(), O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    if (options.fileSizeLimit != 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
+      _exit(126);
+    }
+    execute(program, args);
+  }
+  RunResult result;
+  result.status = waitForExit(pid, &result.maxRssKb);
+  result.out = capturedFile(outPath);
+  result.err = capturedFile(errPath);
+  return result;
+}
+
+RunResult runOnTerminal(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                        std::string_view prompt, std::string_view answer) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    termios modes;
+    tcgetattr(0, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(0, TCSANOW, &modes);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execute(program, args);
+  }
+  RunResult result;
+  char buffer[4096];
+  bool answered = prompt.empty();
+  // Reading ends with an error once the program has exited and closed the terminal.
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+    result.out.append(buffer, static_cast<size_t>(n));
+    if (!answered && result.out.find(prompt) != std::string::npos) {
+      answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    }
+  }
+  result.status = waitForExit(pid);
+  close(master);
+  return result;
+}
+
+bool canChangeOwners() { return geteuid() == 0; }
+
+std::string shownHostPath(const Board&, const std::string& relative) { return relative; }
+
+std::string shownBoardDirectory(const Board&) { return "."; }
+
+bool canRunAsAnotherUser() {
+  static const bool can = [] {
+    if (geteuid() != 0) return false;
+    // The other user must also reach the binaries, wherever the tree is.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const bool reached = setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0 && access(QUILLORY_BINARY, X_OK) == 0 &&
+                           access(QUILLORY_VIEW_BINARY, X_OK) == 0;
+      _exit(reached ? 0 : 1);
+    }
+    return pid > 0 && waitForExit(pid) == 0;
+  }();
+  return can;
+}
+
+}  // namespace quillory::testing
