@@ -3,8 +3,6 @@
 // the files it reads.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,9 +92,7 @@ TEST(LiveBoardTest, InputFilesAreNeverModified) {
   board.writeStandardConfig("alias");
   board.writeUsers(UserFileBuilder().addRecord("Ann", "Annie", {.calls = 1}).bytes);
   const auto before = [](const std::string& path) {
-    struct stat info;
-    stat(path.c_str(), &info);
-    return std::make_pair(readFile(path), info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec);
+    return std::make_pair(readFile(path), fs::last_write_time(path));
   };
   const auto users = before(board.usersFile());
   const auto config = before(board.dir.file("quillory.cfg"));

@@ -1,8 +1,6 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -88,20 +86,23 @@ class ConfigRunTest : public ::testing::Test {
 };
 
 TEST_F(ConfigRunTest, UnusableConfigurationIsReportedWithItsReason) {
+  // Linux names the entry it found, Windows the path as written.
+  const std::string found = messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG");
   writeFile(cfg(), "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n");
-  expectConfigFailure(run(), "QUILLORY.CFG",
-                      "cannot read the configuration quillory.cfg (QUILLORY.CFG): has 6 lines; it needs 7");
+  expectConfigFailure(run(), "QUILLORY.CFG", "cannot read the configuration " + found + ": has 6 lines; it needs 7");
   writeFile(cfg(), "");
-  expectConfigFailure(run(), "QUILLORY.CFG",
-                      "cannot read the configuration quillory.cfg (QUILLORY.CFG): has 0 lines; it needs 7");
+  expectConfigFailure(run(), "QUILLORY.CFG", "cannot read the configuration " + found + ": has 0 lines; it needs 7");
   fs::remove(cfg());
   expectConfigFailure(run(), "QUILLORY.CFG",
-                      "cannot open the configuration QUILLORY.CFG: no entry matching \"QUILLORY.CFG\" in .");
-  expectConfigFailure(run({"  c:\\bbs\\top.cfg"}), "C:\\BBS\\TOP.CFG",
-                      "cannot open the configuration /bbs/top.cfg (c:\\bbs\\top.cfg): no entry matching \"bbs\" in /");
+                      "cannot open the configuration " + messagePaths(board, "QUILLORY.CFG", "QUILLORY.CFG") +
+                          ": no entry matching \"QUILLORY.CFG\" in " + shownBoardDirectory(board));
   fs::create_directory(board.dir.path / "CFGDIR");
   expectConfigFailure(run({"cfgdir"}), "CFGDIR",
-                      "cannot read the configuration CFGDIR (cfgdir): Is a directory; it must be a regular file or a pipe");
+                      "cannot read the configuration " + messagePaths(board, kOnWindows ? "cfgdir" : "CFGDIR", "cfgdir") +
+                          ": Is a directory; it must be a regular file or a pipe");
+  if (kOnWindows) return;
+  expectConfigFailure(run({"  c:\\bbs\\top.cfg"}), "C:\\BBS\\TOP.CFG",
+                      "cannot open the configuration /bbs/top.cfg (c:\\bbs\\top.cfg): no entry matching \"bbs\" in /");
   expectConfigFailure(run({"/dev/zero"}), "/DEV/ZERO",
                       "cannot read the configuration /dev/zero: is a character device; it must be a regular file or a pipe");
 }
@@ -109,13 +110,14 @@ TEST_F(ConfigRunTest, UnusableConfigurationIsReportedWithItsReason) {
 TEST_F(ConfigRunTest, UnreadableConfigurationForAnotherUser) {
   if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run";
   board.writeStandardConfig();
-  chmod(board.dir.path.c_str(), 0755);
-  chmod(cfg().c_str(), 0600);
+  fs::permissions(board.dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(cfg(), fs::perms::owner_read | fs::perms::owner_write);
   expectConfigFailure(runQuillory(board.dir.path.string(), {}, {.user = kOtherUser, .group = kOtherGroup}),
                       "QUILLORY.CFG", "cannot open the configuration quillory.cfg (QUILLORY.CFG): Permission denied");
 }
 
 TEST_F(ConfigRunTest, ConfigurationFromAnEndlessPipeFailsAtOnce) {
+  if (kOnWindows) GTEST_SKIP() << "needs a POSIX shell and /dev/stdin";
   // `yes` writes into the pipe without end until the program has gone.
   const RunResult result = runProgram("/bin/sh", board.dir.path.string(),
                                       {"-c", "yes | " + std::string(QUILLORY_BINARY) + " /dev/stdin"});
@@ -145,14 +147,16 @@ TEST_F(ConfigRunTest, UserFilePathInTheMessageIsTheNormalisedOne) {
   const RunResult result = run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - NOBBS\\\\MWORK\\USERS.DAT\n");
-  EXPECT_EQ(result.err, "quillory: cannot open the user file NOBBS/MWORK/USERS.DAT (NOBBS\\\\MWORK\\USERS.DAT): "
-                        "no entry matching \"NOBBS\" in .\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file " +
+                            messagePaths(board, "NOBBS/MWORK/USERS.DAT", "NOBBS\\\\MWORK\\USERS.DAT") +
+                            ": no entry matching \"NOBBS\" in " + shownBoardDirectory(board) + "\n");
 }
 
 TEST_F(ConfigRunTest, ControlBytesInPathsAreShownAsQuestionMarks) {
   const RunResult result = run({"\x1b[2J.cfg"});
   EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - ?[2J.CFG\n");
-  EXPECT_EQ(result.err, "quillory: cannot open the configuration ?[2J.cfg: no entry matching \"?[2J.cfg\" in .\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the configuration " + messagePaths(board, "?[2J.cfg", "?[2J.cfg") +
+                            ": no entry matching \"?[2J.cfg\" in " + shownBoardDirectory(board) + "\n");
 }
 
 TEST_F(ConfigRunTest, BulletinPathKeepsItsLeadingBlanks) {
@@ -169,6 +173,7 @@ TEST_F(ConfigRunTest, CommandLineNamesTheConfiguration) {
 
 // The path as typed is found first, though the message shows it upper-cased.
 TEST_F(ConfigRunTest, TwinDirectoriesReadTheOneAsTyped) {
+  if (kOnWindows) GTEST_SKIP() << "needs a file system that tells names apart by case";
   fs::create_directories(board.dir.path / "amb" / "bbs");
   fs::create_directories(board.dir.path / "amb" / "BBS");
   board.writeConfig({"BBS", "LOWER.BBS", "", "", "", "", ""}, "amb/bbs/quillory.cfg");
@@ -201,6 +206,7 @@ TEST(SampleBoardTest, ExcludedSysopIsNotListed) {
 // On a terminal the screen ends as a DOS console's would: the banner in
 // colour, the spinner's last character, then the blank or the message.
 TEST(TerminalTest, ScreenOfAGoodRun) {
+  if (kOnWindows) GTEST_SKIP() << "needs a pseudo-terminal";
   Board board;
   board.writeStandardConfig();
   board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 1}).bytes);
@@ -237,6 +243,7 @@ std::vector<std::string> screenRows(std::string_view out) {
 }
 
 TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
+  if (kOnWindows) GTEST_SKIP() << "needs a pseudo-terminal";
   Board board;
   board.writeStandardConfig();
   UserFileBuilder users;

@@ -2,8 +2,6 @@
 // out by hand.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -107,11 +105,12 @@ TEST_F(BulletinRunTest, BulletinThatCannotBeWrittenIsReportedByItsPath) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {"MISSING\\TOP15.BBS", "MISSING/TOP15.BBS (MISSING\\TOP15.BBS): no entry matching \"MISSING\" in ."},
-      {"ADIR", "ADIR: Is a directory"},
+      {"MISSING\\TOP15.BBS", messagePaths(board, "MISSING/TOP15.BBS", "MISSING\\TOP15.BBS") +
+                                 ": no entry matching \"MISSING\" in " + shownBoardDirectory(board)},
+      {"ADIR", messagePaths(board, "ADIR", "ADIR") + ": Is a directory"},
       {"", ": the path names no file"},
       {"  ", " (  ): the path names no file"},
-      {"TOP15.BBS\\SUB", "TOP15.BBS/SUB (TOP15.BBS\\SUB): Not a directory"},
+      {"TOP15.BBS\\SUB", messagePaths(board, "TOP15.BBS/SUB", "TOP15.BBS\\SUB") + ": Not a directory"},
   };
   for (const auto& [path, reason] : cases) {
     expectBulletinFailure(configWithBulletin(path), reason);
@@ -127,9 +126,14 @@ TEST_F(BulletinRunTest, NeverWritesOverTheUserFileOrTheConfiguration) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {"BBS\\MWORK\\USERS.DAT", "BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT): refusing to write the bulletin over the user file"},
-      {"bbs/mwork/users.dat", "BBS/MWORK/USERS.DAT (bbs/mwork/users.dat): refusing to write the bulletin over the user file"},
-      {"QUILLORY.CFG", "quillory.cfg (QUILLORY.CFG): refusing to write the bulletin over the configuration"},
+      {"BBS\\MWORK\\USERS.DAT", messagePaths(board, "BBS/MWORK/USERS.DAT", "BBS\\MWORK\\USERS.DAT") +
+                                    ": refusing to write the bulletin over the user file"},
+      // Linux shows the entries found, Windows the path as written.
+      {"bbs/mwork/users.dat",
+       messagePaths(board, kOnWindows ? "bbs/mwork/users.dat" : "BBS/MWORK/USERS.DAT", "bbs/mwork/users.dat") +
+           ": refusing to write the bulletin over the user file"},
+      {"QUILLORY.CFG", messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG") +
+                           ": refusing to write the bulletin over the configuration"},
   };
   for (const auto& [path, reason] : cases) {
     const std::string config = configWithBulletin(path);
@@ -147,8 +151,9 @@ TEST_F(BulletinRunTest, FailureOnAnEmptyBoardIsAtColumnOne) {
   const RunResult result = run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - MISSING\\TOP15.BBS\n");
-  EXPECT_TRUE(result.err.ends_with("quillory: cannot write the bulletin MISSING/TOP15.BBS (MISSING\\TOP15.BBS): "
-                                   "no entry matching \"MISSING\" in .\n"))
+  EXPECT_TRUE(result.err.ends_with("quillory: cannot write the bulletin " +
+                                   messagePaths(board, "MISSING/TOP15.BBS", "MISSING\\TOP15.BBS") +
+                                   ": no entry matching \"MISSING\" in " + shownBoardDirectory(board) + "\n"))
       << result.err;
 }
 
@@ -156,7 +161,8 @@ TEST_F(BulletinRunTest, BulletinThatAnotherUserMayNotWrite) {
   if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run";
   configWithBulletin("TOP15.BBS");
   writeFile(board.bulletinFile(), "the old bulletin");
-  chmod(board.dir.path.c_str(), 0755);
+  fs::permissions(board.dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
   const RunResult result = runQuillory(board.dir.path.string(), {}, {.user = kOtherUser, .group = kOtherGroup});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - TOP15.BBS\n");
@@ -167,6 +173,7 @@ TEST_F(BulletinRunTest, BulletinThatAnotherUserMayNotWrite) {
 // The console goes out before the bulletin, so a bulletin written to standard
 // output, a pipe here, follows the console's text.
 TEST_F(BulletinRunTest, BulletinOnStandardOutputFollowsTheConsole) {
+  if (kOnWindows) GTEST_SKIP() << "needs /dev/stdout and a POSIX shell";
   configWithBulletin("/dev/stdout");
   const RunResult result =
       runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " | cat"});
@@ -177,6 +184,7 @@ TEST_F(BulletinRunTest, BulletinOnStandardOutputFollowsTheConsole) {
 }
 
 TEST_F(BulletinRunTest, WriteFailurePartWayLeavesTheOldBulletin) {
+  if (kOnWindows) GTEST_SKIP() << "needs a file-size limit (RLIMIT_FSIZE)";
   configWithBulletin("TOP15.BBS");
   writeFile(board.bulletinFile(), "the old bulletin");
   const RunResult result = runQuillory(board.dir.path.string(), {}, {.fileSizeLimit = 1000});

@@ -21,14 +21,16 @@ struct OpenedInput {
 
 // Opened for reading only, letting the board go on reading, writing and even
 // deleting the file; nothing is locked.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
+// A directory is refused here, as "<kindDoing> ...: Is a directory; it must be <kinds>".
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, std::string_view kindDoing,
+                         std::string_view kinds) {
   const std::string doing = "cannot open " + std::string(role);
   const HostPath host = lookUpDosPath(dosPath);
   if (!host.problem.empty()) failOnFile(doing, host.path, dosPath, host.problem);
   if (!host.found) failOnFile(doing, host.path, dosPath, noEntryReason(host));
   const DWORD attributes = GetFileAttributesW(host.nativePath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    failOnFile(doing, host.path, dosPath, "Is a directory; it must be a regular file");
+    failOnFile(kindDoing, host.path, dosPath, "Is a directory; it must be " + std::string(kinds));
   }
   OpenedInput opened;
   opened.hostPath = host.path;
@@ -54,7 +56,7 @@ std::string kindOf(DWORD type) {
 }  // namespace
 
 InputFile openForReading(std::string_view dosPath, std::string_view role) {
-  OpenedInput opened = openExisting(dosPath, role);
+  OpenedInput opened = openExisting(dosPath, role, "cannot open " + std::string(role), "a regular file");
   if (opened.type != FILE_TYPE_DISK) {
     failOnFile("cannot open " + std::string(role), opened.hostPath, dosPath,
                kindOf(opened.type) + "; it must be a regular file");
@@ -103,8 +105,8 @@ void closeFile(InputFile& file) {
 }
 
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes) {
-  OpenedInput opened = openExisting(dosPath, role);
   const std::string doing = "cannot read " + std::string(role);
+  OpenedInput opened = openExisting(dosPath, role, doing, "a regular file or a pipe");
   if (opened.type != FILE_TYPE_DISK && opened.type != FILE_TYPE_PIPE) {
     failOnFile(doing, opened.hostPath, dosPath, kindOf(opened.type) + "; it must be a regular file or a pipe");
   }

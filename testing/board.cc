@@ -19,6 +19,11 @@ void Board::writeStandardConfig(const std::string& nameMode, const std::string& 
   writeConfig({"BBS", "TOP15.BBS", nameMode, frame, "@X0E", "@X0B", "@X0A"});
 }
 
+std::string messagePaths(const Board& board, const std::string& hostRelative, const std::string& configured) {
+  const std::string host = shownHostPath(board, hostRelative);
+  return host == configured ? host : host + " (" + configured + ")";
+}
+
 RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args, const RunOptions& options) {
   return runProgram(QUILLORY_BINARY, dir, args, options);
 }

@@ -54,6 +54,15 @@ bool canRunAsAnotherUser();
 // Windows path there), and the board's directory as a message names it.
 std::string shownHostPath(const Board& board, const std::string& relative);
 std::string shownBoardDirectory(const Board& board);
+// As a message shows a file: the host path, and the configured path in
+// parentheses where it differs.
+std::string messagePaths(const Board& board, const std::string& hostRelative, const std::string& configured);
+
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
 
 // Runs `program` with `args` in `dir`, standard output and error captured
 // (standard output is not a terminal), with Windows' CR LF line ends read as

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +46,7 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   const UserFile file = openUserFile(dir.file("users.dat"));
   ASSERT_EQ(file.recordCount, 3);
   // Record 2 loses everything from its uploads on, record 3 all of it.
-  ASSERT_EQ(truncate(dir.file("users.dat").c_str(), 1024 + 420), 0);
+  std::filesystem::resize_file(dir.path / "users.dat", 1024 + 420);
   TopTables tables;
   FrameCount frames;
   scanRecords(file, "", {}, tables, frames.sink);
@@ -60,11 +59,15 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
 }
 
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO and /dev/null";
+#else
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::string& path : {dir.file("fifo"), std::string("/dev/null"), dir.path.string()}) {
     EXPECT_THROW(openUserFile(path), RunFailure) << path;
   }
+#endif
 }
 
 // Runs of the real binary on user files built in the test.
@@ -78,10 +81,10 @@ class UserFileRunTest : public ::testing::Test {
   std::string bulletin() const { return readFile(board.bulletinFile()); }
 
   Board board;
+  const std::string kUserFileShown = shownHostPath(board, "BBS/MWORK/USERS.DAT") + " (BBS\\MWORK\\USERS.DAT)";
 };
 
 const std::string kUsersMissing = "File Not Found - BBS\\MWORK\\USERS.DAT\n";
-const std::string kUserFileShown = "BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT)";
 
 TEST_F(UserFileRunTest, FilesWithoutWholeRecordsGiveEmptyTablesAndWarnings) {
   const std::string none = "quillory: warning: the user file " + kUserFileShown +
@@ -131,8 +134,8 @@ TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + kUsersMissing);
-  EXPECT_EQ(result.err, "quillory: cannot open the user file " + kUserFileShown +
-                            ": no entry matching \"BBS\" in .\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file " + kUserFileShown + ": no entry matching \"BBS\" in " +
+                            shownBoardDirectory(board) + "\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
   EXPECT_FALSE(std::filesystem::exists(board.dir.path / "BBS"));
 }
@@ -140,6 +143,9 @@ TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
 // A FIFO would wait for a writer and a device would read as no records: both
 // fail at once, and the old bulletin stays.
 TEST_F(UserFileRunTest, UserFileThatIsNoRegularFileFailsAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO and /dev/zero";
+#else
   board.writeStandardConfig();
   std::filesystem::create_directories(board.dir.path / "BBS" / "MWORK");
   writeFile(board.bulletinFile(), "the old bulletin");
@@ -153,6 +159,7 @@ TEST_F(UserFileRunTest, UserFileThatIsNoRegularFileFailsAtOnce) {
   EXPECT_EQ(runQuillory(board.dir.path.string()).err,
             "quillory: cannot open the user file " + kUserFileShown + ": is a character device; it must be a regular file\n");
   EXPECT_EQ(bulletin(), "the old bulletin");
+#endif
 }
 
 TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
@@ -176,6 +183,9 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
 }
 
 TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a sparse file, which only a POSIX file system makes by seeking";
+#else
   board.writeStandardConfig();
   board.writeUsers("");
   // Sparse: zero records up to 2 GiB, then two real ones.
@@ -196,6 +206,7 @@ TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
   EXPECT_EQ(result.out, std::string(kBanner) + " \n");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
                                               {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
+#endif
 }
 
 }  // namespace
