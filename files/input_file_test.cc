@@ -1,9 +1,10 @@
 #include "files/input_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,11 @@ std::string failureOf(const std::function<void()>& action) {
   return "(no failure)";
 }
 
+// The reasons of the Windows side are checked in windows_files_test.cc.
 TEST(InputFileTest, FailuresGiveTheReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO and /dev/null";
+#else
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   const std::string at = dir.path.string();
@@ -43,6 +48,7 @@ TEST(InputFileTest, FailuresGiveTheReason) {
     EXPECT_EQ(failureOf([&] { openForReading(c.path, "the file"); }), c.reason) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("absent.dat")));
+#endif
 }
 
 TEST(InputFileTest, ReadAtPastTheEndGivesZeros) {
@@ -63,7 +69,7 @@ TEST(InputFileTest, FileThatShrinksAfterOpeningReadsAsZeros) {
   writeFile(dir.file("f"), std::string(2048, 'x'));
   InputFile file = openForReading(dir.file("f"), "the file");
   ASSERT_EQ(fileLength(file), 2048);
-  ASSERT_EQ(truncate(dir.file("f").c_str(), 1500), 0);
+  std::filesystem::resize_file(dir.path / "f", 1500);
   std::string record(1024, '?');
   readAt(file, 1024, record);
   EXPECT_EQ(record, std::string(476, 'x') + std::string(548, '\0'));
@@ -78,6 +84,7 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   EXPECT_EQ(readWholeFile(dir.file("limit"), "the file", 10).bytes.size(), 10u);
   EXPECT_EQ(failureOf([&] { readWholeFile(dir.file("over"), "the file", 10); }),
             "cannot read the file " + dir.file("over") + ": holds more than 10 bytes");
+#ifndef _WIN32
   EXPECT_EQ(failureOf([&] { readWholeFile("/dev/zero", "the file", 10); }),
             "cannot read the file /dev/zero: is a character device; it must be a regular file or a pipe");
   int fds[2];
@@ -89,6 +96,7 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   // A FIFO that no program writes is an empty file, at once.
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   EXPECT_EQ(readWholeFile(dir.file("fifo"), "the file", 10).bytes, "");
+#endif
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "files/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "base/run_failure.h"
 #include "testing/scratch_dir.h"
@@ -14,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::kOnWindows;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -37,12 +41,14 @@ TEST(OutputFileTest, CreatesANewFile) {
 TEST(OutputFileTest, ReplacesALongerFileExactlyAndKeepsItsPermissions) {
   ScratchDir dir;
   writeFile(dir.file("old.bbs"), std::string(10000, 'o'));
-  chmod(dir.file("old.bbs").c_str(), 0640);
+  // Windows keeps attributes and permissions through ReplaceFileW; POSIX
+  // mode bits are checked here.
+  const fs::perms mode = kOnWindows ? fs::status(dir.path / "old.bbs").permissions()
+                                    : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(dir.path / "old.bbs", mode);
   writeWhole(dir.file("old.bbs"), "new");
   EXPECT_EQ(readFile(dir.file("old.bbs")), "new");
-  struct stat info;
-  ASSERT_EQ(stat(dir.file("old.bbs").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs::status(dir.path / "old.bbs").permissions(), mode);
   EXPECT_EQ(entryCount(dir.path), 1u);
 }
 
@@ -59,6 +65,7 @@ TEST(OutputFileTest, TargetStaysUntouchedUntilTheClose) {
 }
 
 TEST(OutputFileTest, SymbolicLinkIsKeptAndItsFileReplaced) {
+  if (kOnWindows) GTEST_SKIP() << "needs symbolic links, which Windows gives only to administrators";
   ScratchDir dir;
   fs::create_directory(dir.path / "real");
   writeFile(dir.file("real/top.bbs"), "old");
@@ -82,8 +89,9 @@ TEST(OutputFileTest, RefusesWhatCannotBeWrittenAndLeavesNothing) {
 TEST(OutputFileTest, ReadOnlyFileFailsForAnyoneWhoMayNotWriteIt) {
   ScratchDir dir;
   writeFile(dir.file("ro.bbs"), "old");
-  chmod(dir.file("ro.bbs").c_str(), 0444);
-  const bool mayWrite = access(dir.file("ro.bbs").c_str(), W_OK) == 0;  // root may
+  fs::permissions(dir.path / "ro.bbs", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Root may write it anyway, as on the board itself; Windows refuses everyone.
+  const bool mayWrite = !kOnWindows && std::ofstream(dir.path / "ro.bbs", std::ios::app).is_open();
   if (mayWrite) {
     writeWhole(dir.file("ro.bbs"), "new");
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "new");
@@ -91,24 +99,31 @@ TEST(OutputFileTest, ReadOnlyFileFailsForAnyoneWhoMayNotWriteIt) {
     EXPECT_THROW(openForWriting(dir.file("ro.bbs"), {}), RunFailure);
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "old");
   }
+  fs::permissions(dir.path / "ro.bbs", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(entryCount(dir.path), 1u);
 }
 
 TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
   ScratchDir dir;
   writeFile(dir.file("users.dat"), "data");
-  fs::create_symlink("users.dat", dir.path / "link");
   fs::create_hard_link(dir.path / "users.dat", dir.path / "hard");
-  struct stat info;
-  ASSERT_EQ(stat(dir.file("users.dat").c_str(), &info), 0);
-  const ProtectedFile users{{info.st_dev, info.st_ino}, "the user file"};
-  for (const char* name : {"users.dat", "USERS.DAT", "link", "hard"}) {
+  std::vector<std::string> names = {"users.dat", "USERS.DAT", "hard"};
+  if (!kOnWindows) {
+    fs::create_symlink("users.dat", dir.path / "link");
+    names.push_back("link");
+  }
+  const InputFile opened = openForReading(dir.file("users.dat"), "the user file");
+  const ProtectedFile users{opened.identity, "the user file"};
+  for (const std::string& name : names) {
     EXPECT_THROW(openForWriting(dir.file(name), {&users, 1}), RunFailure) << name;
   }
   EXPECT_EQ(readFile(dir.file("users.dat")), "data");
 }
 
 TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/null and pipes; NUL is checked in windows_files_test.cc";
+#else
   writeWhole("/dev/null", "bytes");
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -119,6 +134,7 @@ TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
   const ssize_t n = read(fds[0], buffer, sizeof buffer);
   close(fds[0]);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), "through the pipe");
+#endif
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ OutputFile openForWriting(std::string_view dosPath, std::span<const ProtectedFil
   file.targetExists = attributes != INVALID_FILE_ATTRIBUTES;
   if (file.targetExists) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) failOnFile(kDoing, host.path, dosPath, "Is a directory");
+    // A read-only bulletin stays as it is, for every user.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) failWith(file, ERROR_ACCESS_DENIED);
     const FileIdentity identity = identityOf(host.nativePath);
     for (const ProtectedFile& other : protectedFiles) {
       if (identity == other.identity) {

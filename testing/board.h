@@ -58,11 +58,6 @@ std::string shownBoardDirectory(const Board& board);
 // parentheses where it differs.
 std::string messagePaths(const Board& board, const std::string& hostRelative, const std::string& configured);
 
-#ifdef _WIN32
-inline constexpr bool kOnWindows = true;
-#else
-inline constexpr bool kOnWindows = false;
-#endif
 
 // Runs `program` with `args` in `dir`, standard output and error captured
 // (standard output is not a terminal), with Windows' CR LF line ends read as

@@ -6,6 +6,12 @@
 
 namespace quillory::testing {
 
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes out of scope.
 struct ScratchDir {
