@@ -10,22 +10,15 @@
 #include <functional>
 
 #include "base/run_failure.h"
+#include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
 namespace {
 
+using testing::failureOf;
 using testing::ScratchDir;
 using testing::writeFile;
-
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
 
 // The reasons of the Windows side are checked in windows_files_test.cc.
 TEST(InputFileTest, FailuresGiveTheReason) {

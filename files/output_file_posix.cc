@@ -254,19 +254,6 @@ void nameUnnamedTemporary(OutputFile& file) {
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      directory(std::move(other.directory)),
-      targetName(std::move(other.targetName)),
-      targetExists(other.targetExists),
-      unnamed(other.unnamed),
-      temporaryName(std::exchange(other.temporaryName, std::string())),
-      dosPath(std::move(other.dosPath)),
-      hostPath(std::move(other.hostPath)),
-      warnings(std::move(other.warnings)),
-      nativeTarget(std::move(other.nativeTarget)),
-      nativeTemporary(std::move(other.nativeTemporary)) {}
-
 OutputFile::~OutputFile() {
   if (!temporaryName.empty()) {
     fd.reset();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
+#include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -19,16 +20,11 @@ namespace fs = std::filesystem;
 using testing::readFile;
 using testing::kOnWindows;
 using testing::ScratchDir;
+using testing::writeWhole;
 using testing::writeFile;
 
 size_t entryCount(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
-
-void writeWhole(const std::string& path, std::string_view bytes, std::span<const ProtectedFile> protectedFiles = {}) {
-  OutputFile file = openForWriting(path, protectedFiles);
-  writeBytes(file, bytes);
-  closeFile(file);
 }
 
 TEST(OutputFileTest, CreatesANewFile) {

@@ -108,19 +108,6 @@ bool putInPlace(const OutputFile& file, DWORD& error) {
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      directory(std::move(other.directory)),
-      targetName(std::move(other.targetName)),
-      targetExists(other.targetExists),
-      unnamed(other.unnamed),
-      temporaryName(std::move(other.temporaryName)),
-      dosPath(std::move(other.dosPath)),
-      hostPath(std::move(other.hostPath)),
-      warnings(std::move(other.warnings)),
-      nativeTarget(std::move(other.nativeTarget)),
-      nativeTemporary(std::exchange(other.nativeTemporary, std::wstring())) {}
-
 OutputFile::~OutputFile() {
   if (!nativeTemporary.empty()) {
     fd.reset();

@@ -16,6 +16,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/windows_text.h"
+#include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -23,27 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::failureOf;
 using testing::ScratchDir;
+using testing::writeWhole;
 using testing::writeFile;
 
 // The scratch directory as the board's configuration would name it: CP437
 // bytes, a drive letter, backslashes.
 std::string dosPathOf(const fs::path& path) { return cp437FromWide(path.wstring()); }
-
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
-
-void writeWhole(const std::string& path, std::string_view bytes, std::span<const ProtectedFile> protectedFiles = {}) {
-  OutputFile file = openForWriting(path, protectedFiles);
-  writeBytes(file, bytes);
-  closeFile(file);
-}
 
 void writeAt(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

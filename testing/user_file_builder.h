@@ -27,4 +27,9 @@ struct UserFileBuilder {
   UserFileBuilder& truncateBy(size_t n);
 };
 
+// The bytes of a user file of one record.
+inline std::string oneRecord(std::string_view fullName, std::string_view alias, const Counters& counters = {}) {
+  return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
+}
+
 }  // namespace quillory::testing

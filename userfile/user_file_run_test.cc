@@ -18,10 +18,6 @@ namespace {
 
 using namespace quillory::testing;
 
-std::string recordWith(std::string_view fullName, std::string_view alias, const Counters& counters = {}) {
-  return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
-}
-
 // Counts the characters the pass turns.
 struct FrameCount {
   size_t shown = 0;
@@ -175,7 +171,7 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
                             ": record 3, at byte 2048, has no NUL ending its full name\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
 
-  const RunResult first = run(recordWith("ok", std::string(61, 'x')), "ALIAS");
+  const RunResult first = run(oneRecord("ok", std::string(61, 'x')), "ALIAS");
   EXPECT_EQ(first.status, 1);
   EXPECT_EQ(first.out, std::string(kBanner) + kUsersMissing);
   EXPECT_EQ(first.err, "quillory: cannot read the user file " + kUserFileShown +

@@ -9,10 +9,6 @@ namespace {
 
 using namespace quillory::testing;
 
-std::string recordWith(std::string_view fullName, std::string_view alias, const Counters& counters = {}) {
-  return UserFileBuilder().addRecord(fullName, alias, counters).bytes;
-}
-
 // Collects every character the pass turns.
 struct Frames {
   std::string shown;
@@ -35,17 +31,17 @@ TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
     std::string nameMode;
     std::optional<std::string> name;
   } cases[] = {
-      {"full name", recordWith("Ann Smith", "annie"), "", "Ann Smith"},
-      {"alias", recordWith("Ann Smith", "annie"), "ALIAS", "annie"},
-      {"alias only when exactly ALIAS", recordWith("Ann Smith", "annie"), "ALIASES", "Ann Smith"},
-      {"empty alias stays empty", recordWith("Ann Smith", ""), "ALIAS", ""},
-      {"sixty bytes", recordWith(sixty, ""), "", sixty},
-      {"blanks kept", recordWith("  Ann  ", ""), "", "  Ann  "},
-      {"tail after the NUL ignored", recordWith(std::string("Ann\0Longer Name", 15), ""), "", "Ann"},
-      {"bytes unchanged", recordWith("\x8E\xE1\xB3@X0C", ""), "", "\x8E\xE1\xB3@X0C"},
-      {"full name without NUL", recordWith(std::string(61, 'x'), "ok"), "", std::nullopt},
-      {"only the chosen field counts", recordWith(std::string(61, 'x'), "ok"), "ALIAS", "ok"},
-      {"alias without NUL", recordWith("ok", std::string(61, 'x')), "ALIAS", std::nullopt},
+      {"full name", oneRecord("Ann Smith", "annie"), "", "Ann Smith"},
+      {"alias", oneRecord("Ann Smith", "annie"), "ALIAS", "annie"},
+      {"alias only when exactly ALIAS", oneRecord("Ann Smith", "annie"), "ALIASES", "Ann Smith"},
+      {"empty alias stays empty", oneRecord("Ann Smith", ""), "ALIAS", ""},
+      {"sixty bytes", oneRecord(sixty, ""), "", sixty},
+      {"blanks kept", oneRecord("  Ann  ", ""), "", "  Ann  "},
+      {"tail after the NUL ignored", oneRecord(std::string("Ann\0Longer Name", 15), ""), "", "Ann"},
+      {"bytes unchanged", oneRecord("\x8E\xE1\xB3@X0C", ""), "", "\x8E\xE1\xB3@X0C"},
+      {"full name without NUL", oneRecord(std::string(61, 'x'), "ok"), "", std::nullopt},
+      {"only the chosen field counts", oneRecord(std::string(61, 'x'), "ok"), "ALIAS", "ok"},
+      {"alias without NUL", oneRecord("ok", std::string(61, 'x')), "ALIAS", std::nullopt},
   };
   for (const auto& c : cases) {
     const std::optional<std::string_view> name = displayName(UserRecord{c.record.data()}, c.nameMode);
@@ -57,7 +53,7 @@ TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
 // Uploads tables are filled, and how many records were offered.
 TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   using Slots = std::vector<std::pair<std::string, float>>;
-  const std::string noName = recordWith(std::string(61, 'X'), "c", {.calls = 3});
+  const std::string noName = oneRecord(std::string(61, 'X'), "c", {.calls = 3});
   const struct {
     std::string label;
     std::string records;
@@ -67,18 +63,18 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
     Slots uploads;
   } cases[] = {
       {"no records", "", "", 0, {}, {}},
-      {"ranked high to low", recordWith("A", "a", {.calls = 2, .uploads = 9}) + recordWith("B", "b", {.calls = 5}),
+      {"ranked high to low", oneRecord("A", "a", {.calls = 2, .uploads = 9}) + oneRecord("B", "b", {.calls = 5}),
        "", 2, {{"B", 5}, {"A", 2}}, {{"A", 9}}},
-      {"ties keep file order", recordWith("A", "", {.calls = 7}) + recordWith("B", "", {.calls = 7}), "", 2,
+      {"ties keep file order", oneRecord("A", "", {.calls = 7}) + oneRecord("B", "", {.calls = 7}), "", 2,
        {{"A", 7}, {"B", 7}}, {}},
-      {"aliases", recordWith("A", "a", {.calls = 1}) + recordWith("B", "", {.calls = 2}), "ALIAS", 2,
+      {"aliases", oneRecord("A", "a", {.calls = 1}) + oneRecord("B", "", {.calls = 2}), "ALIAS", 2,
        {{"", 2}, {"a", 1}}, {}},
-      {"calls of FFFF are -1", recordWith("Neg", "", {.calls = 0xFFFF, .uploads = 8}), "", 1, {}, {{"Neg", 8}}},
-      {"calls of 40000 are negative", recordWith("Big", "", {.calls = 40000}), "", 1, {}, {}},
+      {"calls of FFFF are -1", oneRecord("Neg", "", {.calls = 0xFFFF, .uploads = 8}), "", 1, {}, {{"Neg", 8}}},
+      {"calls of 40000 are negative", oneRecord("Big", "", {.calls = 40000}), "", 1, {}, {}},
       {"stops at a record without a name",
-       recordWith("A", "a", {.calls = 1}) + noName + recordWith("D", "d", {.calls = 4}), "", 1, {{"A", 1}}, {}},
+       oneRecord("A", "a", {.calls = 1}) + noName + oneRecord("D", "d", {.calls = 4}), "", 1, {{"A", 1}}, {}},
       {"a missing NUL in the other field is never noticed",
-       recordWith("A", "a", {.calls = 1}) + noName + recordWith("D", "d", {.calls = 4}), "ALIAS", 3,
+       oneRecord("A", "a", {.calls = 1}) + noName + oneRecord("D", "d", {.calls = 4}), "ALIAS", 3,
        {{"d", 4}, {"c", 3}, {"a", 1}}, {}},
   };
   for (const auto& c : cases) {
@@ -100,8 +96,8 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
 }
 
 TEST(OfferRecordsTest, ExcludedRecordsTurnTheSpinnerButChangeNoTable) {
-  const std::string records = recordWith("The Sysop", "sysop", {.calls = 900}) + recordWith("Ann", "", {.calls = 3}) +
-                              recordWith("guest", std::string(61, 'x'), {.calls = 5});
+  const std::string records = oneRecord("The Sysop", "sysop", {.calls = 900}) + oneRecord("Ann", "", {.calls = 3}) +
+                              oneRecord("guest", std::string(61, 'x'), {.calls = 5});
   TopTables tables;
   Frames frames;
   EXPECT_EQ(offerRecords(records, "", excludedNamesOf({"SYSOP", "Guest"}), tables, frames.sink), 3u);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/run_failure.h"
+#include "files/output_file.h"
+
+namespace quillory::testing {
+
+// The reason of the run failure that `action` throws, or "(no failure)".
+inline std::string failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
+
+// Writes a file whole through openForWriting, writeBytes and closeFile.
+inline void writeWhole(const std::string& path, std::string_view bytes,
+                       std::span<const ProtectedFile> protectedFiles = {}) {
+  OutputFile file = openForWriting(path, protectedFiles);
+  writeBytes(file, bytes);
+  closeFile(file);
+}
+
+}  // namespace quillory::testing
