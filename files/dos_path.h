@@ -39,5 +39,7 @@ HostPath lookUpDosPath(std::string_view dosPath);
 
 // Why a last component was not found: no entry matching "NAME" in DIR.
 std::string noEntryReason(const HostPath& path);
+// The same for any component: `name` was not found in `directory`.
+std::string noEntryReason(std::string_view name, std::string_view directory);
 
 }  // namespace quillory

@@ -117,15 +117,17 @@ HostPath lookUpDosPath(std::string_view dosPath) {
     return host;
   }
   FileDescriptor dir(open(split.fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.isOpen()) host.problem = systemReason(errno);
+  if (!dir.isOpen()) {
+    host.problem = systemReason(errno);
+    appendRest(host.path, split, 0);
+    return host;
+  }
   const size_t last = split.components.size() - 1;
-  for (size_t i = 0; i < last && host.problem.empty(); ++i) {
+  for (size_t i = 0; i < last; ++i) {
     const Match match = matchEntry(dir.get(), split.components[i]);
     if (!match.entry) {
-      const std::string where = host.path.empty() ? "." : host.path;
       host.problem = match.error != 0 ? systemReason(match.error)
-                                      : "no entry matching \"" + printable(split.components[i]) + "\" in " +
-                                            printable(where);
+                                      : noEntryReason(split.components[i], host.path.empty() ? "." : host.path);
       appendRest(host.path, split, i);
       return host;
     }
@@ -137,10 +139,6 @@ HostPath lookUpDosPath(std::string_view dosPath) {
       return host;
     }
     dir = std::move(next);
-  }
-  if (!host.problem.empty()) {
-    appendRest(host.path, split, 0);
-    return host;
   }
   const Match match = matchEntry(dir.get(), split.components[last]);
   if (match.error != 0 && !match.entry) host.problem = systemReason(match.error);
@@ -154,7 +152,7 @@ HostPath lookUpDosPath(std::string_view dosPath) {
 std::string noEntryReason(const HostPath& path) {
   const size_t slash = path.path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.path.substr(0, slash);
-  return "no entry matching \"" + printable(path.name) + "\" in " + printable(dir);
+  return noEntryReason(path.name, dir);
 }
 
 }  // namespace quillory

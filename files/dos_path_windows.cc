@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "base/ascii.h"
 #include "files/windows_text.h"
 
 namespace quillory {
@@ -75,8 +74,7 @@ std::string missingDirectoryReason(const std::wstring& full) {
     const std::wstring candidate = reached + L"\\" + name;
     DWORD attributes = 0;
     if (!exists(candidate, &attributes)) {
-      return "no entry matching \"" + printable(cp437FromWide(name)) + "\" in " +
-             printable(cp437FromWide(reached.size() == 2 ? reached + L"\\" : reached));
+      return noEntryReason(cp437FromWide(name), cp437FromWide(reached.size() == 2 ? reached + L"\\" : reached));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
     reached = candidate;
@@ -127,7 +125,7 @@ HostPath lookUpDosPath(std::string_view dosPath) {
 std::string noEntryReason(const HostPath& path) {
   const size_t slash = path.path.rfind('\\');
   const std::string dir = slash == std::string::npos ? "." : path.path.substr(0, slash == 2 ? 3 : slash);
-  return "no entry matching \"" + printable(path.name) + "\" in " + printable(dir);
+  return noEntryReason(path.name, dir);
 }
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/run_failure.h"
+#include "files/dos_path.h"
 
 namespace quillory {
 
@@ -16,6 +17,10 @@ std::string shownPaths(std::string_view hostPath, std::string_view dosPath) {
 void failOnFile(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
                 std::string_view reason) {
   throw RunFailure(std::string(doing) + " " + shownPaths(hostPath, dosPath) + ": " + std::string(reason));
+}
+
+std::string noEntryReason(std::string_view name, std::string_view directory) {
+  return "no entry matching \"" + printable(name) + "\" in " + printable(directory);
 }
 
 std::string systemReason(int error) { return std::strerror(error); }
