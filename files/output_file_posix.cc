@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -186,6 +187,23 @@ FileDescriptor openDirectly(const Target& target, std::string_view dosPath) {
 
 bool canNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
 
+// Tries short names of its own in the bulletin's directory until `create`
+// makes a file of one that did not exist; the signal handler knows it from
+// before it exists.
+void takeTemporaryName(OutputFile& file, const std::function<bool(const std::string& name)>& create) {
+  for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
+    const std::string name = ".quillory-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    rememberTemporary(file.directory.get(), name);
+    if (create(name)) {
+      file.temporaryName = name;
+      return;
+    }
+    forgetTemporary();
+    if (errno != EEXIST) break;
+  }
+  failWith(file, errno);
+}
+
 // An unnamed file in the directory where the system has them, else a new file
 // with a short name of its own that no other program has open.
 void createTemporary(OutputFile& file) {
@@ -198,18 +216,10 @@ void createTemporary(OutputFile& file) {
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failWith(file, errno);
   }
-  for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-    const std::string name = ".quillory-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    rememberTemporary(dir, name);
+  takeTemporaryName(file, [&](const std::string& name) {
     file.fd = FileDescriptor(openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
-    if (file.fd.isOpen()) {
-      file.temporaryName = name;
-      return;
-    }
-    forgetTemporary();
-    if (errno != EEXIST) break;
-  }
-  failWith(file, errno);
+    return file.fd.isOpen();
+  });
 }
 
 // The new file takes the old one's mode, and its owner and group where the
@@ -238,18 +248,8 @@ void nameUnnamedTemporary(OutputFile& file) {
     file.unnamed = false;
     return;
   }
-  for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-    const std::string name = ".quillory-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    rememberTemporary(file.directory.get(), name);
-    if (linkUnnamed(file, name)) {
-      file.temporaryName = name;
-      file.unnamed = false;
-      return;
-    }
-    forgetTemporary();
-    if (errno != EEXIST) break;
-  }
-  failWith(file, errno);
+  takeTemporaryName(file, [&](const std::string& name) { return linkUnnamed(file, name); });
+  file.unnamed = false;
 }
 
 }  // namespace
