@@ -146,7 +146,7 @@ std::string shownName(std::string_view name) {
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
                                        const TopTables& tables) {
   const std::string bulletin = renderBulletin(site, tables);
-  OutputFile file = openForWriting(site.bulletinPath, protectedFiles);
+  OutputFile file = openForWriting(site.bulletinPath, "the bulletin", protectedFiles);
   writeBytes(file, bulletin);
   closeFile(file);
   return file.warnings;

@@ -3,11 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "base/ascii.h"
 #include "files/file_failure.h"
@@ -15,138 +16,275 @@
 namespace quillory {
 namespace {
 
-struct SplitPath {
-  bool fromRoot = false;
-  std::vector<std::string_view> components;
-};
+constexpr int kMaxLinkHops = 40;
+constexpr long kProcSuperMagic = 0x9fa0;  // the file system type of /proc
+constexpr ino_t kProcRootInode = 1;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string_view withoutTrailingBlanks(std::string_view path) {
-  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-  return path;
-}
-
-SplitPath splitDosPath(std::string_view path) {
-  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
-  SplitPath split;
-  split.fromRoot = !path.empty() && isSeparator(path.front());
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = start;
-    while (end < path.size() && !isSeparator(path[end])) ++end;
-    if (end > start) split.components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return split;
-}
 
 void appendComponent(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '/') path.push_back('/');
   path.append(name);
 }
 
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// One name still to walk: from the configured path, matched ignoring case
+// when there is no exact match, or from a link, taken exactly as the kernel
+// would.
+struct Step {
+  std::string name;
+  bool fromLink = false;
+};
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-struct Match {
-  std::optional<std::string> entry;  // nothing when no entry matches
-  int error = 0;                     // set when the directory could not be searched
-};
-
-// The entry of `dir` that `name` stands for: itself when it exists as
-// spelled, else the first entry in byte order equal to it ignoring ASCII case.
-Match matchEntry(int dir, std::string_view name) {
-  const std::string spelled(name);
-  if (name == "." || name == "..") return {spelled};
-  struct stat info;
-  if (fstatat(dir, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return {spelled};
-  if (errno != ENOENT) return {std::nullopt, errno};
+// The entry of `dir` equal to `name` ignoring ASCII case, the first in byte
+// order; nothing when there is none, `error` set when the directory could
+// not be read.
+std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int& error) {
   const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return {std::nullopt, errno};
+  if (listing < 0) {
+    error = errno;
+    return std::nullopt;
+  }
   std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
   if (!entries) {
-    const int error = errno;
+    error = errno;
     close(listing);
-    return {std::nullopt, error};
+    return std::nullopt;
   }
-  Match match;
-  while (const dirent* entry = readdir(entries.get())) {
+  std::optional<std::string> match;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(entries.get());
+    if (!entry) break;
     const std::string_view candidate = entry->d_name;
-    if (equalIgnoringAsciiCase(candidate, name) && (!match.entry || candidate < *match.entry)) {
-      match.entry = std::string(candidate);
-    }
+    if (equalIgnoringAsciiCase(candidate, name) && (!match || candidate < *match)) match = std::string(candidate);
+  }
+  if (errno != 0) {
+    error = errno;
+    return std::nullopt;
   }
   return match;
 }
 
-std::string tooLongReason(const SplitPath& split, size_t length) {
-  if (length > kMaxPathBytes) {
-    return "the path is " + std::to_string(length) + " bytes long; at most " + std::to_string(kMaxPathBytes) +
-           " are allowed";
+// The entry that `step` names in `dir`, opened for lookups only and never
+// followed; `name` becomes the entry's own name. Not open when there is none
+// (errno ENOENT) or it cannot be opened.
+FileDescriptor openEntry(int dir, Step& step) {
+  FileDescriptor entry(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (entry.isOpen() || errno != ENOENT || step.fromLink || step.name == "." || step.name == "..") return entry;
+  int error = 0;
+  const std::optional<std::string> match = entryIgnoringCase(dir, step.name, error);
+  if (!match) {
+    errno = error != 0 ? error : ENOENT;
+    return entry;
   }
-  for (std::string_view name : split.components) {
-    if (name.size() > kMaxNameBytes) {
-      return "a name in the path is " + std::to_string(name.size()) + " bytes long; at most " +
-             std::to_string(kMaxNameBytes) + " are allowed";
-    }
+  step.name = *match;
+  return FileDescriptor(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool isInProc(int fd) {
+  struct statfs info;
+  return fstatfs(fd, &info) == 0 && info.f_type == kProcSuperMagic;
+}
+
+// Whether `dir` is this process's own /proc/self/fd (or its thread's).
+bool isOwnDescriptorDirectory(int dir) {
+  struct stat info;
+  if (fstat(dir, &info) != 0) return false;
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat candidate;
+    if (stat(own, &candidate) == 0 && candidate.st_dev == info.st_dev && candidate.st_ino == info.st_ino) return true;
   }
+  return false;
+}
+
+std::optional<int> descriptorNumber(std::string_view name) {
+  if (name.empty() || name.size() > 9) return std::nullopt;
+  int number = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool isProcRoot(int dir) {
+  struct stat info;
+  return fstat(dir, &info) == 0 && info.st_ino == kProcRootInode && isInProc(dir);
+}
+
+// The walk's state: where it is, what is left, and what a message shows.
+struct Walk {
+  FileDescriptor dir;
+  std::vector<Step> pending;  // the next name last
+  size_t configuredLeft = 0;  // how many names of the configured path are still pending
+  int hops = 0;
+};
+
+std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
+  return printable(shown) + " is a link owned by uid " + std::to_string(owner) +
+         "; only links of root or of the running user are followed";
+}
+
+// Reads the link `entry` into `target` and puts what it names in front of
+// the rest of the walk. Returns a problem, or nothing when the walk can go on.
+std::string followLink(Walk& walk, const FileDescriptor& entry, const struct stat& info, const std::string& shown,
+                       std::string& target) {
+  if (info.st_uid != geteuid() && info.st_uid != 0) return linkOwnerProblem(shown, info.st_uid);
+  if (++walk.hops > kMaxLinkHops) return systemReason(ELOOP);
+  target.assign(kMaxPathBytes + 1, '\0');
+  const ssize_t length = readlinkat(entry.get(), "", target.data(), target.size());
+  if (length < 0) return systemReason(errno);
+  if (static_cast<size_t>(length) > kMaxPathBytes) return systemReason(ENAMETOOLONG);
+  target.resize(static_cast<size_t>(length));
+  if (target.empty()) return systemReason(ENOENT);
+  if (target.front() == '/') {
+    walk.dir = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!walk.dir.isOpen()) return systemReason(errno);
+  }
+  std::vector<Step> names;
+  size_t start = 0;
+  while (start < target.size()) {
+    const size_t end = std::min(target.find('/', start), target.size());
+    if (end > start) names.push_back({target.substr(start, end - start), true});
+    start = end + 1;
+  }
+  // A link to "/" itself names the root directory.
+  if (names.empty()) names.push_back({".", true});
+  walk.pending.insert(walk.pending.end(), names.rbegin(), names.rend());
   return {};
 }
 
-void appendRest(std::string& path, const SplitPath& split, size_t from) {
-  for (size_t i = from; i < split.components.size(); ++i) appendComponent(path, split.components[i]);
+// Where a link at the end of the path leads, as a message shows it.
+std::string linkedFrom(const std::string& linkPath, const std::string& target) {
+  const std::string base = parentOf(linkPath);
+  if (target.front() == '/' || base == ".") return target;
+  return base == "/" ? "/" + target : base + "/" + target;
+}
+
+// Copies the descriptor that /proc/self/fd/N stands for.
+std::string takeOwnDescriptor(HostPath& host, std::string_view name) {
+  const std::optional<int> number = descriptorNumber(name);
+  if (number) host.ownDescriptor = FileDescriptor(fcntl(*number, F_DUPFD_CLOEXEC, 0));
+  if (!host.ownDescriptor.isOpen()) return systemReason(EBADF);
+  host.found = true;
+  return {};
 }
 
 }  // namespace
 
 HostPath lookUpDosPath(std::string_view dosPath) {
-  const std::string_view trimmed = withoutTrailingBlanks(dosPath);
-  const SplitPath split = splitDosPath(trimmed);
+  std::string_view trimmed = withoutTrailingBlanks(dosPath);
+  std::string_view rest = trimmed;
+  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  const bool fromRoot = !rest.empty() && isDosSeparator(rest.front());
+  const std::vector<std::string_view> components = dosComponents(rest);
   HostPath host;
-  if (split.fromRoot) host.path.push_back('/');
-  if (split.components.empty()) {
+  if (fromRoot) host.path.push_back('/');
+  const auto appendRest = [&](size_t from) {
+    for (size_t i = from; i < components.size(); ++i) appendComponent(host.path, components[i]);
+  };
+  if (components.empty()) {
     host.problem = "the path names no file";
     return host;
   }
-  host.problem = tooLongReason(split, trimmed.size());
+  host.problem = lengthProblem(trimmed, components);
   if (!host.problem.empty()) {
-    appendRest(host.path, split, 0);
+    appendRest(0);
     return host;
   }
-  FileDescriptor dir(open(split.fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.isOpen()) {
+  Walk walk;
+  walk.dir = FileDescriptor(open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!walk.dir.isOpen()) {
     host.problem = systemReason(errno);
-    appendRest(host.path, split, 0);
+    appendRest(0);
     return host;
   }
-  const size_t last = split.components.size() - 1;
-  for (size_t i = 0; i < last; ++i) {
-    const Match match = matchEntry(dir.get(), split.components[i]);
-    if (!match.entry) {
-      host.problem = match.error != 0 ? systemReason(match.error)
-                                      : noEntryReason(split.components[i], host.path.empty() ? "." : host.path);
-      appendRest(host.path, split, i);
-      return host;
+  for (auto it = components.rbegin(); it != components.rend(); ++it) walk.pending.push_back({std::string(*it)});
+  walk.configuredLeft = components.size();
+  // Where the links at the end of the path lead, for messages.
+  std::string linked;
+  const auto fail = [&](std::string problem) {
+    host.problem = std::move(problem);
+    appendRest(components.size() - walk.configuredLeft);
+    return std::move(host);
+  };
+  while (!walk.pending.empty()) {
+    Step step = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    const bool configured = !step.fromLink;
+    if (configured) --walk.configuredLeft;
+    const bool last = walk.pending.empty();
+    const std::string spelled = step.name;
+    FileDescriptor entry = openEntry(walk.dir.get(), step);
+    const int error = errno;
+    if (configured) appendComponent(host.path, entry.isOpen() ? step.name : spelled);
+    if (!entry.isOpen()) {
+      if (error == ENOENT && last) {
+        host.name = step.name;
+        break;
+      }
+      return fail(error == ENOENT && configured ? noEntryReason(spelled, parentOf(host.path)) : systemReason(error));
     }
-    appendComponent(host.path, *match.entry);
-    FileDescriptor next(openat(dir.get(), match.entry->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!next.isOpen()) {
-      host.problem = systemReason(errno);
-      appendRest(host.path, split, i + 1);
-      return host;
+    struct stat info;
+    if (fstat(entry.get(), &info) != 0) return fail(systemReason(errno));
+    const std::string shown = configured ? host.path : linked.empty() ? step.name : linked;
+    if (S_ISLNK(info.st_mode) && isInProc(entry.get()) && !isProcRoot(walk.dir.get())) {
+      // A descriptor of this process stands for itself; no other link of
+      // /proc names a path that can be walked.
+      if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
+        return fail(printable(shown) + " is a link of /proc that names no file to follow");
+      }
+      host.name = step.name;
+      host.problem = takeOwnDescriptor(host, step.name);
+      break;
     }
-    dir = std::move(next);
+    if (S_ISLNK(info.st_mode)) {
+      std::string target;
+      const std::string problem = followLink(walk, entry, info, shown, target);
+      if (!problem.empty()) return fail(problem);
+      if (last) linked = linkedFrom(linked.empty() ? host.path : linked, target);
+      continue;
+    }
+    if (last) {
+      host.name = step.name;
+      host.found = true;
+      host.entry = std::move(entry);
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) return fail(systemReason(ENOTDIR));
+    walk.dir = std::move(entry);
   }
-  const Match match = matchEntry(dir.get(), split.components[last]);
-  if (match.error != 0 && !match.entry) host.problem = systemReason(match.error);
-  host.found = match.entry.has_value();
-  host.name = match.entry.value_or(std::string(split.components[last]));
-  appendComponent(host.path, host.name);
-  if (host.problem.empty()) host.directory = std::move(dir);
+  host.linkedPath = linked.empty() ? host.path : linked;
+  if (host.problem.empty()) host.directory = std::move(walk.dir);
   return host;
+}
+
+FileDescriptor openFoundEntry(const HostPath& path, int flags, std::string& reason) {
+  FileDescriptor fd(openat(path.directory.get(), path.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!fd.isOpen()) {
+    reason = systemReason(errno);
+    return fd;
+  }
+  struct stat opened, checked;
+  if (fstat(fd.get(), &opened) != 0 || fstat(path.entry.get(), &checked) != 0) {
+    reason = systemReason(errno);
+    return FileDescriptor();
+  }
+  if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
+    reason = "was replaced while it was being opened";
+    return FileDescriptor();
+  }
+  return fd;
 }
 
 std::string noEntryReason(const HostPath& path) {

@@ -9,35 +9,17 @@
 namespace quillory {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string_view withoutTrailingBlanks(std::string_view path) {
-  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-  return path;
-}
-
 // The path with "/" as "\" and each run of separators as one.
 std::string normalised(std::string_view path) {
   std::string out;
   for (const char c : path) {
-    if (isSeparator(c)) {
+    if (isDosSeparator(c)) {
       if (out.empty() || out.back() != '\\') out.push_back('\\');
     } else {
       out.push_back(c);
     }
   }
   return out;
-}
-
-std::vector<std::string_view> componentsOf(std::string_view path) {
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find('\\', start), path.size());
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
 }
 
 std::wstring fullPathOf(const std::wstring& path) {
@@ -91,23 +73,13 @@ HostPath lookUpDosPath(std::string_view dosPath) {
   HostPath host;
   host.path = path;
   const bool drive = path.size() >= 2 && path[1] == ':';
-  const std::vector<std::string_view> components = componentsOf(std::string_view(path).substr(drive ? 2 : 0));
+  const std::vector<std::string_view> components = dosComponents(std::string_view(path).substr(drive ? 2 : 0));
   if (components.empty()) {
     host.problem = "the path names no file";
     return host;
   }
-  if (trimmed.size() > kMaxPathBytes) {
-    host.problem = "the path is " + std::to_string(trimmed.size()) + " bytes long; at most " +
-                   std::to_string(kMaxPathBytes) + " are allowed";
-    return host;
-  }
-  for (std::string_view name : components) {
-    if (name.size() > kMaxNameBytes) {
-      host.problem = "a name in the path is " + std::to_string(name.size()) + " bytes long; at most " +
-                     std::to_string(kMaxNameBytes) + " are allowed";
-      return host;
-    }
-  }
+  host.problem = lengthProblem(trimmed, components);
+  if (!host.problem.empty()) return host;
   const std::wstring full = fullPathOf(wideFromCp437(path));
   host.path = cp437FromWide(full);
   host.nativePath = forWideCalls(full);
@@ -115,10 +87,12 @@ HostPath lookUpDosPath(std::string_view dosPath) {
   // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME".
   if (full.starts_with(L"\\\\.\\")) {
     host.found = true;
+    host.linkedPath = host.path;
     return host;
   }
   host.problem = missingDirectoryReason(full);
   if (host.problem.empty()) host.found = exists(full);
+  host.linkedPath = host.path;
   return host;
 }
 

@@ -6,15 +6,9 @@
 #include <string_view>
 
 #include "files/file_descriptor.h"
+#include "files/file_io.h"
 
 namespace quillory {
-
-// Which file an open descriptor refers to, whatever path reached it.
-struct FileIdentity {
-  std::uint64_t device = 0;  // the volume
-  std::uint64_t inode = 0;   // the file on it
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // A regular file opened for reading only, without any lock: other programs
 // may go on reading and writing it while it is open.
@@ -51,5 +45,19 @@ struct FileContents {
 // read. Throws RunFailure when it cannot be opened or read, is of another
 // kind, or holds more than `maxBytes`.
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes);
+// The same for standard input, of any kind but a directory; shown as "-".
+FileContents readStandardInput(std::string_view role, size_t maxBytes);
+
+// A file found and opened for reading, before its kind is checked: the
+// platform's part of the rules above.
+struct OpenedInput {
+  FileDescriptor fd;  // not open for a directory on Windows, which is only named
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+  std::string hostPath;
+};
+// Finds the file, opens it without blocking and readies it for reads that
+// may wait. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
+OpenedInput openExisting(std::string_view dosPath, std::string_view role);
 
 }  // namespace quillory

@@ -2,21 +2,81 @@
 
 #include <utility>
 
+#include "files/dos_path.h"
+#include "files/file_failure.h"
+
 namespace quillory {
 
-// The moved-from file no longer owns a temporary file, so its destructor
-// removes nothing.
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      directory(std::move(other.directory)),
-      targetName(std::move(other.targetName)),
-      targetExists(other.targetExists),
-      unnamed(other.unnamed),
-      temporaryName(std::exchange(other.temporaryName, std::string())),
-      dosPath(std::move(other.dosPath)),
-      hostPath(std::move(other.hostPath)),
-      warnings(std::move(other.warnings)),
-      nativeTarget(std::move(other.nativeTarget)),
-      nativeTemporary(std::exchange(other.nativeTemporary, std::wstring())) {}
+void failToWrite(const OutputFile& file, std::string_view reason) {
+  failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason);
+}
+
+void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
+                       std::span<const ProtectedFile> protectedFiles) {
+  for (const ProtectedFile& other : protectedFiles) {
+    if (other.identity == identity) failToWrite(file, "refusing to write " + file.role + " over " + other.name);
+  }
+}
+
+std::string kindRefusal(FileKind kind, std::string_view role) {
+  const char* what = nullptr;
+  switch (kind) {
+    case FileKind::Regular:
+    case FileKind::Fifo:
+    case FileKind::CharacterDevice:
+      return {};
+    case FileKind::Directory:
+      return "Is a directory";
+    case FileKind::BlockDevice:
+      what = "a block device";
+      break;
+    case FileKind::Socket:
+      what = "a socket";
+      break;
+    case FileKind::Other:
+      what = "not a regular file";
+      break;
+  }
+  return std::string("is ") + what + "; " + std::string(role) + " must be a regular file, a FIFO or a character device";
+}
+
+OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles) {
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+  if (!fd.isOpen() || !describeHandle(fd.get(), kind, identity)) failToWrite(file, lastErrorReason());
+  checkNotProtected(file, identity, protectedFiles);
+  // A descriptor may also be a socket (systemd's journal gives one).
+  if (kind != FileKind::Socket && kind != FileKind::Other) {
+    const std::string refusal = kindRefusal(kind, file.role);
+    if (!refusal.empty()) failToWrite(file, refusal);
+  }
+  file.fd = std::move(fd);
+  return file;
+}
+
+OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {
+  OutputFile file;
+  file.role = role;
+  file.dosPath = "-";
+  file.hostPath = "-";
+  return writeDirectlyTo(copyOfStandardOutput(), std::move(file), protectedFiles);
+}
+
+void writeBytes(OutputFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::int64_t n = writeSome(file.fd.get(), bytes.data(), bytes.size());
+    if (n < 0) failToWrite(file, lastErrorReason());
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void closeFile(OutputFile& file) {
+  if (file.replacing) {
+    if (!syncToDisk(file.fd.get())) failToWrite(file, lastErrorReason());
+    putInPlace(file);
+  } else if (!file.fd.reset()) {
+    failToWrite(file, lastErrorReason());
+  }
+}
 
 }  // namespace quillory

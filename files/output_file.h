@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "files/file_descriptor.h"
-#include "files/input_file.h"
+#include "files/file_io.h"
+#include "files/temporary_file.h"
 
 namespace quillory {
 
@@ -20,40 +21,52 @@ struct ProtectedFile {
 // to a temporary file in its directory, unnamed where the file system allows
 // it, and put in place of the old one at closeFile(), so readers always see
 // the old file or the new one, whole; until then the target is untouched, and
-// a file dropped unclosed leaves nothing behind. A FIFO or a character device
-// is written directly.
+// a file dropped unclosed leaves nothing behind. A FIFO, a character device
+// or a descriptor the process holds (/dev/stdout, "-") is written directly.
 struct OutputFile {
-  OutputFile() = default;
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile();
-
-  FileDescriptor fd;
-  FileDescriptor directory;   // holds the target; not open when writing directly
-  std::string targetName;     // the target's name in `directory`
+  TemporaryFile temporary;  // a named temporary file, while there is one
+  FileDescriptor fd;        // closed before `temporary` is removed
+  bool replacing = false;   // written to a temporary file, not directly
   bool targetExists = false;  // a regular file is replaced, not created
-  bool unnamed = false;       // `fd` is an unnamed temporary file
-  std::string temporaryName;  // a named temporary file in `directory`, while there is one
-  std::string dosPath;        // as configured, for messages
+  std::string role;           // "the bulletin", for messages
+  std::string dosPath;        // as given, for messages
   std::string hostPath;       // the file written, for messages
   std::vector<std::string> warnings;  // things the sysop should know; the file is still written
-  // Windows: the target and the temporary file, for the wide-character calls.
-  std::wstring nativeTarget;
-  std::wstring nativeTemporary;
+#ifdef _WIN32
+  std::wstring nativeTarget;  // the target, for the wide-character calls
+#else
+  FileDescriptor directory;  // holds the target, as checked; open only when replacing
+  std::string targetName;    // the target's name in `directory`
+  bool unnamed = false;      // `fd` is an unnamed temporary file
+#endif
 };
 
-// Opens the bulletin at a DOS-form path for writing its whole new content.
-// A symbolic link at the end of the path is followed only when it belongs to
-// the user running the program or to the owner of its directory. Throws
-// RunFailure, with the reason, on an empty or unusable path, a missing
-// directory, a directory, a block device, a socket, a FIFO that nobody reads,
-// a file that may not be written, or one of `protectedFiles`.
-OutputFile openForWriting(std::string_view dosPath, std::span<const ProtectedFile> protectedFiles);
+// Opens `role` ("the bulletin") at a DOS-form path for writing its whole new
+// content. A symbolic link is followed only when it belongs to root or to
+// the user running the program. Throws RunFailure, with the reason, on an
+// empty or unusable path, one that ends in a separator, a missing directory,
+// a directory, a block device, a socket, a FIFO that nobody reads, a file
+// that may not be written, or one of `protectedFiles`.
+OutputFile openForWriting(std::string_view dosPath, std::string_view role,
+                          std::span<const ProtectedFile> protectedFiles);
+// The same for standard output ("-"), which is always written directly.
+OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // Appends the bytes unchanged. Throws RunFailure when they cannot all be written.
 void writeBytes(OutputFile& file, std::string_view bytes);
 // Makes everything written durable and puts it in place of the old file,
 // keeping the old file's mode and, where allowed, its owner and group.
 // Throws RunFailure on any failure, the old file then being left as it was.
 void closeFile(OutputFile& file);
+
+// The shared rules that the platforms' openForWriting() apply.
+[[noreturn]] void failToWrite(const OutputFile& file, std::string_view reason);
+void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
+                       std::span<const ProtectedFile> protectedFiles);
+// Why an existing file of `kind` cannot be written; empty when it can.
+std::string kindRefusal(FileKind kind, std::string_view role);
+// Takes a descriptor the process holds as the output, written directly.
+OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles);
+// The platform's part of closeFile() for a replaced file.
+void putInPlace(OutputFile& file);
 
 }  // namespace quillory

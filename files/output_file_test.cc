@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
+#include "files/input_file.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
@@ -52,7 +53,7 @@ TEST(OutputFileTest, TargetStaysUntouchedUntilTheClose) {
   ScratchDir dir;
   writeFile(dir.file("old.bbs"), "old");
   {
-    OutputFile file = openForWriting(dir.file("old.bbs"), {});
+    OutputFile file = openForWriting(dir.file("old.bbs"), "the bulletin", {});
     writeBytes(file, "half of the new");
     EXPECT_EQ(readFile(dir.file("old.bbs")), "old");
   }  // dropped without closeFile, as after a failure
@@ -75,9 +76,9 @@ TEST(OutputFileTest, SymbolicLinkIsKeptAndItsFileReplaced) {
 TEST(OutputFileTest, RefusesWhatCannotBeWrittenAndLeavesNothing) {
   ScratchDir dir;
   fs::create_directory(dir.path / "sub");
-  EXPECT_THROW(openForWriting(dir.file("missing/top.bbs"), {}), RunFailure);
-  EXPECT_THROW(openForWriting(dir.file("sub"), {}), RunFailure);
-  EXPECT_THROW(openForWriting("", {}), RunFailure);
+  EXPECT_THROW(openForWriting(dir.file("missing/top.bbs"), "the bulletin", {}), RunFailure);
+  EXPECT_THROW(openForWriting(dir.file("sub"), "the bulletin", {}), RunFailure);
+  EXPECT_THROW(openForWriting("", "the bulletin", {}), RunFailure);
   EXPECT_EQ(entryCount(dir.path), 1u);
   EXPECT_EQ(entryCount(dir.path / "sub"), 0u);
 }
@@ -92,7 +93,7 @@ TEST(OutputFileTest, ReadOnlyFileFailsForAnyoneWhoMayNotWriteIt) {
     writeWhole(dir.file("ro.bbs"), "new");
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "new");
   } else {
-    EXPECT_THROW(openForWriting(dir.file("ro.bbs"), {}), RunFailure);
+    EXPECT_THROW(openForWriting(dir.file("ro.bbs"), "the bulletin", {}), RunFailure);
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "old");
   }
   fs::permissions(dir.path / "ro.bbs", fs::perms::owner_write, fs::perm_options::add);
@@ -111,7 +112,7 @@ TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
   const InputFile opened = openForReading(dir.file("users.dat"), "the user file");
   const ProtectedFile users{opened.identity, "the user file"};
   for (const std::string& name : names) {
-    EXPECT_THROW(openForWriting(dir.file(name), {&users, 1}), RunFailure) << name;
+    EXPECT_THROW(openForWriting(dir.file(name), "the bulletin", {&users, 1}), RunFailure) << name;
   }
   EXPECT_EQ(readFile(dir.file("users.dat")), "data");
 }

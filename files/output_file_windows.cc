@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,35 +13,9 @@
 namespace quillory {
 namespace {
 
-constexpr std::string_view kDoing = "cannot write the bulletin";
-constexpr int kMaxTemporaryAttempts = 100;
 // The board may hold the old bulletin open for a moment while it shows it.
 constexpr int kReplaceAttempts = 10;
 constexpr DWORD kReplacePauseMs = 100;
-
-// The one temporary file that Ctrl-C, Ctrl-Break or closing the console must
-// not leave behind. The console's handler runs on a thread of its own and can
-// reach nothing else, so this is the program's only global state.
-wchar_t gTemporary[32768];
-volatile LONG gHaveTemporary = 0;
-
-BOOL WINAPI removeTemporaryOnExit(DWORD) {
-  if (InterlockedCompareExchange(&gHaveTemporary, 0, 1) == 1) DeleteFileW(gTemporary);
-  return FALSE;  // the system goes on to end the process as usual
-}
-
-void rememberTemporary(const std::wstring& path) {
-  static const bool installed = SetConsoleCtrlHandler(removeTemporaryOnExit, TRUE) != 0;
-  (void)installed;
-  wcsncpy(gTemporary, path.c_str(), sizeof gTemporary / sizeof gTemporary[0] - 1);
-  InterlockedExchange(&gHaveTemporary, 1);
-}
-
-void forgetTemporary() { InterlockedExchange(&gHaveTemporary, 0); }
-
-[[noreturn]] void failWith(const OutputFile& file, DWORD error) {
-  failOnFile(kDoing, file.hostPath, file.dosPath, windowsReason(error));
-}
 
 std::wstring directoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
@@ -49,29 +23,29 @@ FileIdentity identityOf(const std::wstring& path) {
   const FileDescriptor fd(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!fd.isOpen() || !GetFileInformationByHandle(fd.get(), &info)) return {};
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+  if (!fd.isOpen() || !describeHandle(fd.get(), kind, identity)) return {};
+  return identity;
 }
 
 // A new file beside the target that no other program has open.
 void createTemporary(OutputFile& file) {
   const std::wstring dir = directoryOf(file.nativeTarget);
-  for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-    const std::wstring path =
-        dir + L"\\.quillory-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
-    rememberTemporary(path);
-    file.fd = FileDescriptor(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  TemporaryFile temporary;
+  const std::optional<std::string> name = takeTemporaryName([&](const std::string& candidate) {
+    temporary.path = dir + L"\\" + wideFromCp437(candidate);
+    removeOnSignal(temporary);
+    file.fd = FileDescriptor(CreateFileW(temporary.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.fd.isOpen()) {
-      file.nativeTemporary = path;
-      return;
-    }
+    if (file.fd.isOpen()) return Creation::Made;
     const DWORD error = GetLastError();
-    forgetTemporary();
-    if (error != ERROR_FILE_EXISTS) failWith(file, error);
-  }
-  failWith(file, ERROR_FILE_EXISTS);
+    temporary.release();
+    SetLastError(error);
+    return error == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+  });
+  if (!name) failToWrite(file, lastErrorReason());
+  file.temporary = std::move(temporary);
 }
 
 // Whether a reader holds the old bulletin open without letting it be
@@ -83,8 +57,8 @@ bool heldOpen(const std::wstring& path) {
   return !probe.isOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// ReplaceFileW keeps the old bulletin's attributes and permissions.
-bool putInPlace(const OutputFile& file, DWORD& error) {
+// ReplaceFileW keeps the old file's attributes and permissions.
+bool replaceTarget(const OutputFile& file, DWORD& error) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) Sleep(kReplacePauseMs);
     if (file.targetExists && heldOpen(file.nativeTarget)) {
@@ -92,9 +66,9 @@ bool putInPlace(const OutputFile& file, DWORD& error) {
       continue;
     }
     const bool done = file.targetExists
-                          ? ReplaceFileW(file.nativeTarget.c_str(), file.nativeTemporary.c_str(), nullptr,
+                          ? ReplaceFileW(file.nativeTarget.c_str(), file.temporary.path.c_str(), nullptr,
                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                          : MoveFileExW(file.nativeTemporary.c_str(), file.nativeTarget.c_str(),
+                          : MoveFileExW(file.temporary.path.c_str(), file.nativeTarget.c_str(),
                                         MOVEFILE_WRITE_THROUGH) != 0;
     if (done) return true;
     error = GetLastError();
@@ -108,72 +82,49 @@ bool putInPlace(const OutputFile& file, DWORD& error) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-  if (!nativeTemporary.empty()) {
-    fd.reset();
-    DeleteFileW(nativeTemporary.c_str());
-    forgetTemporary();
-  }
-}
-
-OutputFile openForWriting(std::string_view dosPath, std::span<const ProtectedFile> protectedFiles) {
+OutputFile openForWriting(std::string_view dosPath, std::string_view role,
+                          std::span<const ProtectedFile> protectedFiles) {
   const HostPath host = lookUpDosPath(dosPath);
-  if (!host.problem.empty()) failOnFile(kDoing, host.path, dosPath, host.problem);
   OutputFile file;
+  file.role = role;
   file.dosPath = dosPath;
   file.hostPath = host.path;
   file.nativeTarget = host.nativePath;
+  if (!host.problem.empty()) failToWrite(file, host.problem);
+  if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
   // A reserved device name (NUL, CON, COM1, ...) is written directly, never replaced.
   if (host.nativePath.starts_with(L"\\\\.\\")) {
     file.fd = FileDescriptor(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.fd.isOpen()) failWith(file, GetLastError());
+    if (!file.fd.isOpen()) failToWrite(file, lastErrorReason());
     return file;
   }
   const DWORD attributes = GetFileAttributesW(host.nativePath.c_str());
   file.targetExists = attributes != INVALID_FILE_ATTRIBUTES;
   if (file.targetExists) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) failOnFile(kDoing, host.path, dosPath, "Is a directory");
-    // A read-only bulletin stays as it is, for every user.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) failWith(file, ERROR_ACCESS_DENIED);
-    const FileIdentity identity = identityOf(host.nativePath);
-    for (const ProtectedFile& other : protectedFiles) {
-      if (identity == other.identity) {
-        failOnFile(kDoing, host.path, dosPath, "refusing to write the bulletin over " + other.name);
-      }
-    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) failToWrite(file, kindRefusal(FileKind::Directory, role));
+    // A read-only file stays as it is, for every user.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
+    checkNotProtected(file, identityOf(host.nativePath), protectedFiles);
     // Opening for writing without changing anything tells whether it may be
     // written at all; a reader holding it open is waited for when it is
     // replaced.
     const FileDescriptor direct(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failWith(file, GetLastError());
+    if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failToWrite(file, lastErrorReason());
   }
+  file.replacing = true;
+  removeStaleTemporaries(directoryOf(file.nativeTarget));
   createTemporary(file);
   return file;
 }
 
-void writeBytes(OutputFile& file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(file.fd.get(), bytes.data(), wanted, &written, nullptr)) failWith(file, GetLastError());
-    bytes.remove_prefix(written);
-  }
-}
-
-void closeFile(OutputFile& file) {
-  if (file.nativeTemporary.empty()) {
-    if (!file.fd.reset()) failWith(file, GetLastError());
-    return;
-  }
-  if (!FlushFileBuffers(file.fd.get())) failWith(file, GetLastError());
-  if (!file.fd.reset()) failWith(file, GetLastError());
+void putInPlace(OutputFile& file) {
+  if (!file.fd.reset()) failToWrite(file, lastErrorReason());
   DWORD error = 0;
-  if (!putInPlace(file, error)) failWith(file, error);
-  file.nativeTemporary.clear();
-  forgetTemporary();
+  if (!replaceTarget(file, error)) failToWrite(file, windowsReason(error));
+  file.temporary.release();
 }
 
 }  // namespace quillory

@@ -1,0 +1,45 @@
+#include "files/dos_path.h"
+
+#include "base/ascii.h"
+
+namespace quillory {
+
+std::string_view withoutTrailingBlanks(std::string_view path) {
+  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+  return path;
+}
+
+bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> dosComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !isDosSeparator(path[end])) ++end;
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string lengthProblem(std::string_view path, std::span<const std::string_view> components) {
+  if (path.size() > kMaxPathBytes) {
+    return "the path is " + std::to_string(path.size()) + " bytes long; at most " + std::to_string(kMaxPathBytes) +
+           " are allowed";
+  }
+  for (std::string_view name : components) {
+    if (name.size() > kMaxNameBytes) {
+      return "a name in the path is " + std::to_string(name.size()) + " bytes long; at most " +
+             std::to_string(kMaxNameBytes) + " are allowed";
+    }
+  }
+  return {};
+}
+
+bool endsInSeparator(std::string_view dosPath) {
+  const std::string_view trimmed = withoutTrailingBlanks(dosPath);
+  return !trimmed.empty() && isDosSeparator(trimmed.back());
+}
+
+}  // namespace quillory

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/file_descriptor.h"
+
+namespace quillory {
+
+// The few system calls that the rules of files/ are written over, one
+// implementation per platform. Each returns -1 (or false) on failure, and
+// lastErrorReason() then says why.
+
+// Reads up to `size` bytes from the handle's position; 0 at the end (a
+// closed pipe included).
+std::int64_t readSome(NativeHandle handle, char* data, size_t size);
+// Reads up to `size` bytes at `offset`, leaving any position alone.
+std::int64_t readSomeAt(NativeHandle handle, char* data, size_t size, std::int64_t offset);
+// Writes up to `size` bytes; how many were taken.
+std::int64_t writeSome(NativeHandle handle, const char* data, size_t size);
+// Makes what was written durable.
+bool syncToDisk(NativeHandle handle);
+// The system's message for the error of the call that just failed.
+std::string lastErrorReason();
+
+// What a path or a handle leads to.
+enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Other };
+
+// Which file an open handle refers to, whatever path reached it.
+struct FileIdentity {
+  std::uint64_t device = 0;  // the volume
+  std::uint64_t inode = 0;   // the file on it
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What the handle is and which file it refers to.
+bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity);
+// The length of the file the handle refers to.
+std::int64_t sizeOfFile(NativeHandle handle);
+
+// Copies of the process's standard input and output, for the programs' "-";
+// not open when there is none.
+FileDescriptor copyOfStandardInput();
+FileDescriptor copyOfStandardOutput();
+// Whether the handle is a terminal (a console on Windows).
+bool isTerminal(NativeHandle handle);
+
+}  // namespace quillory

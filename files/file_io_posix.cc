@@ -1,0 +1,61 @@
+#include "files/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quillory {
+
+std::int64_t readSome(NativeHandle handle, char* data, size_t size) {
+  ssize_t n;
+  while ((n = ::read(handle, data, size)) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+std::int64_t readSomeAt(NativeHandle handle, char* data, size_t size, std::int64_t offset) {
+  ssize_t n;
+  while ((n = ::pread(handle, data, size, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+std::int64_t writeSome(NativeHandle handle, const char* data, size_t size) {
+  ssize_t n;
+  while ((n = ::write(handle, data, size)) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+bool syncToDisk(NativeHandle handle) { return ::fsync(handle) == 0; }
+
+std::string lastErrorReason() { return std::strerror(errno); }
+
+bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity) {
+  struct stat info;
+  if (fstat(handle, &info) != 0) return false;
+  const mode_t mode = info.st_mode;
+  kind = S_ISREG(mode)    ? FileKind::Regular
+         : S_ISDIR(mode)  ? FileKind::Directory
+         : S_ISFIFO(mode) ? FileKind::Fifo
+         : S_ISCHR(mode)  ? FileKind::CharacterDevice
+         : S_ISBLK(mode)  ? FileKind::BlockDevice
+         : S_ISSOCK(mode) ? FileKind::Socket
+                          : FileKind::Other;
+  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+}
+
+std::int64_t sizeOfFile(NativeHandle handle) {
+  struct stat info;
+  return fstat(handle, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+FileDescriptor copyOfStandardInput() { return FileDescriptor(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
+FileDescriptor copyOfStandardOutput() { return FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
+bool isTerminal(NativeHandle handle) { return ::isatty(handle) == 1; }
+
+}  // namespace quillory

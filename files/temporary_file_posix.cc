@@ -1,0 +1,150 @@
+#include "files/temporary_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+namespace quillory {
+namespace {
+
+// The one named temporary file that a signal must not leave behind. A signal
+// handler can reach nothing else, so this is the program's only global state.
+volatile sig_atomic_t gTemporaryDirectory = -1;
+char gTemporaryName[256];
+
+void removeTemporaryAndDie(int signal) {
+  const int dir = gTemporaryDirectory;
+  if (dir >= 0) unlinkat(dir, gTemporaryName, 0);
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Every signal whose default is to end the process, but those no handler
+// can catch (SIGKILL, SIGSTOP) and those of a fault in the program itself.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+void catchSignalsOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal : kEndingSignals) {
+    struct sigaction old{};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // as under nohup
+    struct sigaction action{};
+    action.sa_handler = removeTemporaryAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void forgetOnSignal(const TemporaryFile& file) {
+  if (gTemporaryDirectory == file.directory.get()) gTemporaryDirectory = -1;
+}
+
+void removeNow(TemporaryFile& file) {
+  if (!file.exists()) return;
+  unlinkat(file.directory.get(), file.name.c_str(), 0);
+  forgetOnSignal(file);
+  file.directory.reset();
+  file.name.clear();
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : directory(std::move(other.directory)), name(std::exchange(other.name, std::string())) {}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    removeNow(*this);
+    directory = std::move(other.directory);
+    name = std::exchange(other.name, std::string());
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() { removeNow(*this); }
+
+bool TemporaryFile::exists() const { return directory.isOpen() && !name.empty(); }
+
+void TemporaryFile::release() {
+  forgetOnSignal(*this);
+  directory.reset();
+  name.clear();
+}
+
+void removeOnSignal(const TemporaryFile& file) {
+  catchSignalsOnce();
+  gTemporaryDirectory = -1;
+  if (file.name.size() >= sizeof gTemporaryName) return;
+  std::memcpy(gTemporaryName, file.name.c_str(), file.name.size() + 1);
+  gTemporaryDirectory = file.directory.get();
+}
+
+void removeStaleTemporaries(int directory) {
+  const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
+  if (!entries) {
+    close(listing);
+    return;
+  }
+  const std::string tag = machineTag();
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(entries.get())) {
+    std::uint64_t process = 0;
+    if (!temporaryOfThisMachine(entry->d_name, tag, process)) continue;
+    struct stat info;
+    if (fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (isStaleTemporary(entry->d_name, tag, static_cast<std::int64_t>(now - info.st_mtime), processRuns)) {
+      unlinkat(directory, entry->d_name, 0);
+    }
+  }
+}
+
+std::string machineTag() {
+  static const std::string tag = [] {
+    // systemd's and D-Bus's machine identity, else the host's name.
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+      const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      char id[8];
+      const ssize_t n = read(fd, id, sizeof id);
+      close(fd);
+      bool hex = n == static_cast<ssize_t>(sizeof id);
+      for (ssize_t i = 0; hex && i < n; ++i) hex = (id[i] >= '0' && id[i] <= '9') || (id[i] >= 'a' && id[i] <= 'f');
+      if (hex) return std::string(id, sizeof id);
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return hashTag(host);
+  }();
+  return tag;
+}
+
+std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(getpid()); }
+
+bool processRuns(std::uint64_t processId) {
+  if (processId == 0 || processId > static_cast<std::uint64_t>(INT32_MAX)) return false;
+  // A process of another user answers EPERM: it runs.
+  return kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace quillory
