@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -50,31 +52,67 @@ class BulletinPathTest : public ::testing::Test {
   Board board;
 };
 
+std::string refusedLink(const std::string& link) {
+  return link + " is a link owned by uid 65534; only links of root or of the running user are followed";
+}
+
 TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root to give a link another owner";
   writeFile(board.dir.file("important.conf"), "keep me");
   fs::create_symlink(board.dir.file("important.conf"), board.dir.path / "TOP15.BBS");
   ASSERT_EQ(lchown(board.bulletinFile().c_str(), kOtherUser, kOtherGroup), 0);
-  expectRefused(runWith("TOP15.BBS"), "TOP15.BBS",
-                "TOP15.BBS: refusing to follow a symbolic link owned by uid 65534, which is neither this user "
-                "(uid 0) nor the owner of its directory (uid 0)");
+  expectRefused(runWith("TOP15.BBS"), "TOP15.BBS", "TOP15.BBS: " + refusedLink("TOP15.BBS"));
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
 
   // Behind a link of our own, and to a device, the planted link is still refused.
   fs::create_symlink("/dev/tty", board.dir.path / "evil");
   ASSERT_EQ(lchown(board.dir.file("evil").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink("evil", board.dir.path / "OURS.BBS");
-  expectRefused(runWith("OURS.BBS"), "OURS.BBS",
-                "evil (OURS.BBS): refusing to follow a symbolic link owned by uid 65534, which is neither this user "
-                "(uid 0) nor the owner of its directory (uid 0)");
+  expectRefused(runWith("OURS.BBS"), "OURS.BBS", "OURS.BBS: " + refusedLink("evil"));
 
-  // The same link in a directory that its owner owns is the owner's to make.
+  // Owning the directory does not make its owner's links safe to follow: the
+  // board's own account may not steer a root run either.
   fs::create_directory(board.dir.path / "theirs");
   ASSERT_EQ(chown((board.dir.path / "theirs").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink("../important.conf", board.dir.path / "theirs" / "TOP15.BBS");
   ASSERT_EQ(lchown((board.dir.path / "theirs" / "TOP15.BBS").c_str(), kOtherUser, kOtherGroup), 0);
-  EXPECT_EQ(runWith("THEIRS\\TOP15.BBS").status, 0);
-  EXPECT_EQ(readFile(board.dir.file("important.conf")), bulletin());
+  expectRefused(runWith("THEIRS\\TOP15.BBS"), "THEIRS\\TOP15.BBS",
+                "theirs/TOP15.BBS (THEIRS\\TOP15.BBS): " + refusedLink("theirs/TOP15.BBS"));
+  EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
+}
+
+// A directory on the way that another user replaced by a link of their own
+// leads nowhere: not to their file on the output side, nor to a file only
+// root may read on the input side.
+TEST_F(BulletinPathTest, DirectoryLinksOfAnotherUserAreNotFollowed) {
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give a link another owner";
+  writeFile(board.dir.file("secret"), "root's own");
+  ASSERT_EQ(chmod(board.dir.file("secret").c_str(), 0600), 0);
+  fs::create_directory(board.dir.path / "elsewhere");
+  fs::create_symlink(board.dir.file("secret"), board.dir.path / "elsewhere" / "TOP15.BBS");
+  fs::create_symlink(board.dir.path / "elsewhere", board.dir.path / "GEN");
+  for (const char* link : {"GEN", "elsewhere/TOP15.BBS"}) {
+    ASSERT_EQ(lchown(board.dir.file(link).c_str(), kOtherUser, kOtherGroup), 0);
+  }
+  expectRefused(runWith("GEN\\TOP15.BBS"), "GEN\\TOP15.BBS", "GEN/TOP15.BBS (GEN\\TOP15.BBS): " + refusedLink("GEN"));
+  EXPECT_EQ(readFile(board.dir.file("secret")), "root's own");
+
+  // The user file's directory swapped for a link to root-only records.
+  fs::create_directories(board.dir.path / "private" / "MWORK");
+  writeFile(board.dir.file("private/MWORK/USERS.DAT"), UserFileBuilder().addRecord("Secret Name", "", {.calls = 9}).bytes);
+  fs::create_symlink(board.dir.path / "private", board.dir.path / "LINKED");
+  ASSERT_EQ(lchown(board.dir.file("LINKED").c_str(), kOtherUser, kOtherGroup), 0);
+  board.writeConfig({"LINKED", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult result = runQuillory(board.dir.path.string());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillory: cannot open the user file LINKED/MWORK/USERS.DAT (LINKED\\MWORK\\USERS.DAT): " +
+                            refusedLink("LINKED") + "\n");
+  EXPECT_FALSE(fs::exists(board.bulletinFile()));
+
+  // The same links made by root, or by the user running the program, are followed.
+  for (const char* link : {"GEN", "elsewhere/TOP15.BBS", "LINKED"}) ASSERT_EQ(lchown(board.dir.file(link).c_str(), 0, 0), 0);
+  EXPECT_EQ(runQuillory(board.dir.path.string()).status, 0);
+  EXPECT_NE(readFile(board.bulletinFile()).find("Secret Name"), std::string::npos);
 }
 
 TEST_F(BulletinPathTest, ChainsOfOurOwnLinksAreFollowedToTheFile) {
@@ -236,7 +274,7 @@ TEST_F(BulletinPathTest, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   writeFile(board.bulletinFile(), "the old bulletin");
   // The named moment: the new bulletin is linked in under a temporary name
   // before it replaces the old one.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU}) {
     signalDuringTheWrite(board, "linkat:delay_exit=3000000", signal, true);
     EXPECT_EQ(entries(board.dir.path), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"})) << signal;
     EXPECT_EQ(readFile(board.bulletinFile()), "the old bulletin") << signal;
@@ -245,6 +283,186 @@ TEST_F(BulletinPathTest, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   signalDuringTheWrite(board, "fsync:delay_enter=3000000", SIGKILL, false);
   EXPECT_EQ(entries(board.dir.path), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
   EXPECT_EQ(readFile(board.bulletinFile()), "the old bulletin");
+}
+
+// A run that a killed run's temporary file does not disturb, and that
+// removes it once it is plainly stale: this machine's, its process gone, and
+// older than ten minutes.
+TEST_F(BulletinPathTest, StaleTemporaryFilesAreRemovedOthersKept) {
+  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  board.writeStandardConfig();
+  writeFile(board.bulletinFile(), "the old bulletin");
+  signalDuringTheWrite(board, "linkat:delay_exit=3000000", SIGKILL, true);
+  std::string left;
+  for (const std::string& name : entries(board.dir.path)) {
+    if (name.starts_with(".quillory-")) left = name;
+  }
+  ASSERT_FALSE(left.empty()) << "the killed run left no temporary file";
+  ASSERT_EQ(left[18], '-') << left;  // ".quillory-", eight digits of the machine, "-PID-N"
+  const std::string tag = left.substr(10, 8);
+  std::string otherTag = tag;
+  otherTag[0] = tag[0] == '0' ? '1' : '0';
+  const std::string otherMachine = ".quillory-" + otherTag + left.substr(18);
+  const std::string running = ".quillory-" + tag + "-" + std::to_string(getpid()) + "-0";
+  writeFile(board.dir.file(otherMachine), "");
+  writeFile(board.dir.file(running), "");
+
+  // Fresh, it may be another run's: kept.
+  ASSERT_EQ(runWith("TOP15.BBS").status, 0);
+  EXPECT_TRUE(fs::exists(board.dir.path / left));
+  // Eleven minutes old: removed, but not another machine's nor one whose process runs.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  for (const std::string& name : {left, otherMachine, running}) fs::last_write_time(board.dir.path / name, old);
+  ASSERT_EQ(runWith("TOP15.BBS").status, 0);
+  EXPECT_FALSE(fs::exists(board.dir.path / left));
+  EXPECT_TRUE(fs::exists(board.dir.path / otherMachine));
+  EXPECT_TRUE(fs::exists(board.dir.path / running));
+  EXPECT_EQ(readFile(board.bulletinFile()), bulletin());
+}
+
+// Runs `argv` in `dir` with its output thrown away; ends it after `seconds`.
+// Returns its exit status, or -1 when it did not exit by itself.
+int runBounded(const std::vector<std::string>& argv, const fs::path& dir, int seconds) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    if (devNull < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Another local user swapping two names of a directory they may write, over
+// and over, for at most a minute or until stopped.
+struct NameSwapper {
+  NameSwapper(const fs::path& dir, const std::string& a, const std::string& b) {
+    swaps = static_cast<long*>(mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    *swaps = 0;
+    pid = fork();
+    if (pid == 0) {
+      if (setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0) _exit(1);
+      const auto end = steady_clock::now() + std::chrono::minutes(1);
+      while (steady_clock::now() < end) {
+        if (renameat2(AT_FDCWD, (dir / a).c_str(), AT_FDCWD, (dir / b).c_str(), RENAME_EXCHANGE) == 0) ++*swaps;
+      }
+      _exit(0);
+    }
+  }
+  // Ends the swapping; how many swaps it made.
+  long stop() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    return *swaps;
+  }
+  ~NameSwapper() {
+    stop();
+    munmap(swaps, sizeof(long));
+  }
+  pid_t pid = -1;
+  long* swaps = nullptr;
+};
+
+// Each run holds every lookup and open for a moment (strace's fault
+// injection), so that a check of one name and an open of the same name again
+// would see two different files.
+constexpr int kRaceRuns = 12;
+std::vector<std::string> slowedRun() {
+  return {"strace", "-f", "-o", "/dev/null", "-e", "inject=openat,readlinkat,newfstatat:delay_enter=20000",
+          QUILLORY_BINARY};
+}
+
+TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
+  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+  writeFile(board.dir.file("victim"), "keep me");
+  ASSERT_EQ(mkfifo(board.bulletinFile().c_str(), 0666), 0);
+  // Held open at both ends, so that a writer never waits and never fills it.
+  const int fifo = open(board.bulletinFile().c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
+  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
+  board.writeStandardConfig();
+  NameSwapper swapper(board.dir.path, "TOP15.BBS", "swap");
+  int runs = 0;
+  for (; runs < kRaceRuns; ++runs) {
+    runBounded(slowedRun(), board.dir.path, 60);
+    char drain[65536];
+    while (read(fifo, drain, sizeof drain) > 0) {
+    }
+    ASSERT_EQ(readFile(board.dir.file("victim")), "keep me") << "after run " << runs + 1;
+  }
+  const long swaps = swapper.stop();
+  close(fifo);
+  std::printf("%d runs against %ld swaps of the FIFO and the link\n", runs, swaps);
+  EXPECT_GT(swaps, 0);
+}
+
+TEST_F(BulletinPathTest, TrustedLinkSwappedForAnotherUsersLinkIsNotFollowed) {
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
+  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+  writeFile(board.dir.file("victim"), "keep me");
+  writeFile(board.dir.file("real.bbs"), "old");
+  fs::create_symlink("real.bbs", board.dir.path / "TOP15.BBS");
+  fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
+  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
+  board.writeStandardConfig();
+  NameSwapper swapper(board.dir.path, "TOP15.BBS", "swap");
+  int runs = 0;
+  int written = 0;
+  for (; runs < kRaceRuns; ++runs) {
+    if (runBounded(slowedRun(), board.dir.path, 60) == 0) ++written;
+    ASSERT_EQ(readFile(board.dir.file("victim")), "keep me") << "after run " << runs + 1;
+  }
+  const long swaps = swapper.stop();
+  std::printf("%d runs (%d wrote the bulletin) against %ld swaps of the two links\n", runs, written, swaps);
+  EXPECT_GT(swaps, 0);
+  if (written > 0) EXPECT_EQ(readFile(board.dir.file("real.bbs")), bulletin());
+}
+
+// A bulletin on /dev/stdout goes down the descriptor the run was given: into
+// a log opened for appending it is appended, after this run's console text.
+TEST_F(BulletinPathTest, StandardOutputIsWrittenNeverReplaced) {
+  board.writeStandardConfig();
+  ASSERT_EQ(runWith("TOP15.BBS").status, 0);
+  const std::string expected = readFile(board.bulletinFile());
+  writeFile(board.dir.file("quillory.log"), "an earlier run\n");
+  board.writeConfig({"BBS", "/dev/stdout", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult appended =
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " >> quillory.log"});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(readFile(board.dir.file("quillory.log")), "an earlier run\n" + std::string(kBanner) + expected + " \n");
+
+  // A descriptor held open on the user file is still the user file.
+  board.writeConfig({"BBS", "/dev/fd/3", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult refused = runProgram("/bin/sh", board.dir.path.string(),
+                                       {"-c", "exec 3< BBS/MWORK/USERS.DAT; exec " + std::string(QUILLORY_BINARY)});
+  expectRefused(refused, "/dev/fd/3", "/dev/fd/3: refusing to write the bulletin over the user file");
+
+  // Other links of /proc stand for no path that may be walked.
+  expectRefused(runWith("/proc/self/cwd/TOP15.BBS"), "/proc/self/cwd/TOP15.BBS",
+                "/proc/self/cwd/TOP15.BBS: /proc/self/cwd is a link of /proc that names no file to follow");
 }
 
 }  // namespace

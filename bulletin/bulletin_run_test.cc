@@ -111,6 +111,11 @@ TEST_F(BulletinRunTest, BulletinThatCannotBeWrittenIsReportedByItsPath) {
       {"", ": the path names no file"},
       {"  ", " (  ): the path names no file"},
       {"TOP15.BBS\\SUB", messagePaths(board, "TOP15.BBS/SUB", "TOP15.BBS\\SUB") + ": Not a directory"},
+      // A name that ends in a separator is a directory's, never the bulletin's.
+      {"NEWDIR\\", messagePaths(board, kOnWindows ? "NEWDIR/" : "NEWDIR", "NEWDIR\\") +
+                        ": the path ends in a separator; it must name a file"},
+      {"TOP15.BBS/", messagePaths(board, kOnWindows ? "TOP15.BBS/" : "TOP15.BBS", "TOP15.BBS/") +
+                        ": the path ends in a separator; it must name a file"},
   };
   for (const auto& [path, reason] : cases) {
     expectBulletinFailure(configWithBulletin(path), reason);

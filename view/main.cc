@@ -7,25 +7,31 @@
 #include <string_view>
 #include <vector>
 
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "view/html_view.h"
 #include "view/png_view.h"
+#include "view/terminal_io.h"
 #include "view/terminal_view.h"
 #include "view/view_error.h"
-#include "view/view_files.h"
 
 namespace quillory::view {
 namespace {
+
+// A bulletin is a few kilobytes; nothing past this is ever read.
+constexpr size_t kMaxBulletinBytes = 16 * 1024 * 1024;
 
 constexpr std::string_view kUsage =
     "Usage: quillory-view [OPTION]... FILE\n"
     "Show a bulletin with board display codes (@X colours, @CLS@, @MORE@) as a\n"
     "caller's terminal shows it: CP437 as UTF-8, colours as ANSI sequences on a\n"
     "terminal, plain text otherwise. FILE may be a DOS-form path, as in the\n"
-    "board's configuration.\n"
+    "board's configuration; - reads standard input.\n"
     "\n"
     "  --color=WHEN     colours always, never, or auto (only on a terminal)\n"
     "  --html OUT.html  write a self-contained web page of the bulletin\n"
     "  --png OUT.png    draw a PNG picture of the bulletin (needs libansilove)\n"
+    "                   (OUT - is standard output)\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --               end of options\n";
@@ -102,6 +108,21 @@ Options parseArguments(int argc, char** argv) {
   return options;
 }
 
+FileContents readBulletin(const std::string& path) {
+  if (path == "-") return readStandardInput("the bulletin", kMaxBulletinBytes);
+  return readWholeFile(path, "the bulletin", kMaxBulletinBytes);
+}
+
+// Writes one output whole: replaced as quillory replaces its bulletin, or
+// written to standard output for "-"; never over the bulletin it shows.
+void writeOutput(const std::string& path, std::string_view role, const FileContents& bulletin,
+                 std::string_view bytes) {
+  const ProtectedFile shown[] = {{bulletin.identity, "the bulletin it shows"}};
+  OutputFile out = path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown);
+  writeBytes(out, bytes);
+  closeFile(out);
+}
+
 int run(int argc, char** argv) {
   const Options options = parseArguments(argc, argv);
   if (options.help) {
@@ -113,17 +134,12 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (options.file.empty()) throw ViewError("no bulletin named (see --help)");
-  if (!options.png.empty() && !pngAvailable()) writePng("", options.png, options.png);
-  const Bulletin bulletin = readBulletin(options.file);
-  if (!options.html.empty()) {
-    writeOutputFile(options.html, bulletin, [&](const std::string& temporary) {
-      writeBytesTo(temporary, htmlPage(bulletin.bytes, options.file), options.html);
-    });
-  }
-  if (!options.png.empty()) {
-    writeOutputFile(options.png, bulletin,
-                    [&](const std::string& temporary) { writePng(bulletin.bytes, temporary, options.png); });
-  }
+  if (!options.png.empty() && !pngAvailable()) drawPng("");
+  // A picture is bytes no terminal can show (as gzip refuses to).
+  if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
+  const FileContents bulletin = readBulletin(options.file);
+  if (!options.html.empty()) writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, options.file));
+  if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes));
   if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin.bytes, options.colour);
   return 0;
 }

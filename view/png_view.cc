@@ -1,10 +1,7 @@
 #include "view/png_view.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 
 #include "base/ansi_colour.h"
 #include "view/display_codes.h"
@@ -52,36 +49,48 @@ std::string pictureInput(std::string_view bulletin) {
   return out;
 }
 
+std::string pictureSizeProblem(std::string_view bulletin) {
+  size_t lines = 0;  // ended ones, and one more for text after the last end
+  size_t columns = 0;
+  size_t widest = 0;
+  visitDisplayCodes(bulletin, [&](const Piece& piece) {
+    if (piece.kind == Piece::Kind::LineEnd) {
+      ++lines;
+      columns = 0;
+    } else if (piece.kind == Piece::Kind::Text) {
+      columns += piece.text.size();
+      widest = std::max(widest, columns);
+    }
+  });
+  if (columns > 0) ++lines;
+  if (lines > kMaxPictureLines) {
+    return "the bulletin has " + std::to_string(lines) + " lines; a picture is drawn of at most " +
+           std::to_string(kMaxPictureLines);
+  }
+  if (widest > kMaxPictureColumns) {
+    return "the bulletin has a line of " + std::to_string(widest) + " columns; a picture is drawn of at most " +
+           std::to_string(kMaxPictureColumns);
+  }
+  return {};
+}
+
 #ifdef QUILLORY_HAVE_ANSILOVE
 namespace {
 
-// libansilove reads its input from a file; this one is removed again at once.
-struct TemporaryFile {
-  std::string path;
-  explicit TemporaryFile(std::string_view bytes) {
-    const char* dir = getenv("TMPDIR");
-    path = std::string(dir && *dir ? dir : "/tmp") + "/quillory-view-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) throw ViewError("cannot create a temporary file: " + std::string(std::strerror(errno)));
-    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    if (!written) {
-      unlink(path.c_str());
-      throw ViewError("cannot write a temporary file");
-    }
-  }
-  ~TemporaryFile() { unlink(path.c_str()); }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-};
-
+// libansilove reads the bulletin from memory and leaves the picture there.
 struct Ansilove {
   ansilove_ctx ctx{};
   ansilove_options options{};
   Ansilove() {
     if (ansilove_init(&ctx, &options) != 0) throw ViewError("libansilove failed to start");
   }
-  ~Ansilove() { ansilove_clean(&ctx); }
+  ~Ansilove() {
+    // The input is ours, not a mapping of libansilove's.
+    ctx.buffer = nullptr;
+    ctx.length = 0;
+    ctx.maplen = 0;
+    ansilove_clean(&ctx);
+  }
   Ansilove(const Ansilove&) = delete;
   Ansilove& operator=(const Ansilove&) = delete;
 };
@@ -90,14 +99,14 @@ struct Ansilove {
 
 bool pngAvailable() { return true; }
 
-void writePng(std::string_view bulletin, const std::string& outPath, const std::string& shownPath) {
-  const std::string drawn = pictureInput(bulletin);
+std::string drawPng(std::string_view bulletin) {
+  const std::string problem = pictureSizeProblem(bulletin);
+  if (!problem.empty()) throw ViewError("cannot draw the bulletin: " + problem);
+  std::string drawn = pictureInput(bulletin);
   if (drawn.empty()) throw ViewError("nothing to draw: the bulletin is empty");
-  const TemporaryFile input(drawn);
   Ansilove ansilove;
-  if (ansilove_loadfile(&ansilove.ctx, input.path.c_str()) != 0) {
-    throw ViewError("cannot draw the bulletin: " + std::string(ansilove_error(&ansilove.ctx)));
-  }
+  ansilove.ctx.buffer = reinterpret_cast<std::uint8_t*>(drawn.data());
+  ansilove.ctx.length = drawn.size();
   ansilove.options.font = ANSILOVE_FONT_CP437;
   ansilove.options.bits = 8;
   ansilove.options.columns = 80;
@@ -105,16 +114,18 @@ void writePng(std::string_view bulletin, const std::string& outPath, const std::
   if (ansilove_ansi(&ansilove.ctx, &ansilove.options) != 0) {
     throw ViewError("cannot draw the bulletin: " + std::string(ansilove_error(&ansilove.ctx)));
   }
-  if (ansilove_savefile(&ansilove.ctx, outPath.c_str()) != 0) {
-    throw ViewError("cannot write " + shownPath + ": " + std::string(ansilove_error(&ansilove.ctx)));
+  if (ansilove.ctx.png.buffer == nullptr || ansilove.ctx.png.length <= 0) {
+    throw ViewError("cannot draw the bulletin: libansilove gave no picture");
   }
+  return std::string(reinterpret_cast<const char*>(ansilove.ctx.png.buffer),
+                     static_cast<size_t>(ansilove.ctx.png.length));
 }
 
 #else
 
 bool pngAvailable() { return false; }
 
-void writePng(std::string_view, const std::string&, const std::string&) {
+std::string drawPng(std::string_view) {
   throw ViewError("--png is not available in this build (it needs libansilove)");
 }
 

@@ -119,17 +119,17 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"missing.bbs"}, "quillory-view: cannot read missing.bbs: No such file or directory\n"},
-      {{"adir"}, "quillory-view: cannot read adir: Is a directory\n"},
-      {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write nodir/out.html: No such file or directory\n"},
-      {{"--html", "adir", "b.bbs"}, "quillory-view: cannot write adir: Is a directory\n"},
+      {{"missing.bbs"}, "quillory-view: cannot open the bulletin missing.bbs: no entry matching \"missing.bbs\" in .\n"},
+      {{"adir"}, "quillory-view: cannot read the bulletin adir: Is a directory; it must be a regular file or a pipe\n"},
+      {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write the page nodir/out.html: no entry matching \"nodir\" in .\n"},
+      {{"--html", "adir", "b.bbs"}, "quillory-view: cannot write the page adir: Is a directory\n"},
       {{}, "quillory-view: no bulletin named (see --help)\n"},
       {{"--bogus", "b.bbs"}, "quillory-view: unknown option --bogus (see --help)\n"},
       {{"a", "b"}, "quillory-view: one bulletin at a time (see --help)\n"},
       {{"--color=sometimes", "b.bbs"}, "quillory-view: --color takes always, never or auto, not 'sometimes' (see --help)\n"},
       {{"--html"}, "quillory-view: --html needs a file name (see --help)\n"},
-      {{"--html", "b.bbs", "b.bbs"}, "quillory-view: cannot write b.bbs: refusing to write over the bulletin it shows\n"},
-      {{"/dev/zero"}, "quillory-view: cannot read /dev/zero: larger than 16 MiB; a bulletin is a few kilobytes\n"},
+      {{"--html", "b.bbs", "b.bbs"}, "quillory-view: cannot write the page b.bbs: refusing to write the page over the bulletin it shows\n"},
+      {{"/dev/zero"}, "quillory-view: cannot read the bulletin /dev/zero: is a character device; it must be a regular file or a pipe\n"},
   };
   for (const auto& c : cases) {
     const RunResult result = view(c.args);
@@ -147,7 +147,7 @@ TEST_F(ViewRunTest, UnreadableFileForAUserWhoMayNotReadIt) {
     EXPECT_EQ(result.status, 0);  // root reads it anyway
   } else {
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quillory-view: cannot read secret.bbs: Permission denied\n");
+    EXPECT_EQ(result.err, "quillory-view: cannot open the bulletin secret.bbs: Permission denied\n");
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(ViewRunTest, FilesAreFoundAsQuilloryFindsThem) {
   EXPECT_EQ(view({"C:GEN\\TOP15.BBS"}).out, kPlain);
   EXPECT_EQ(view({dir.path.string() + "\\GEN\\Top15.bbs"}).out, kPlain);
   EXPECT_EQ(view({"--", "-x.bbs"}).out, kPlain);
-  EXPECT_EQ(view({"--", "--help"}).err, "quillory-view: cannot read --help: No such file or directory\n");
+  EXPECT_EQ(view({"--", "--help"}).err, "quillory-view: cannot open the bulletin --help: no entry matching \"--help\" in .\n");
 }
 
 // The one reading of display codes: "@X" needs two hexadecimal digits of
@@ -192,7 +192,7 @@ TEST_F(ViewRunTest, BrokenColourCodesAreTextInEveryMode) {
 
 TEST_F(ViewRunTest, LargeInputsAreRefusedOrCheap) {
   writeFile(dir.file("big.bbs"), std::string(20 * 1024 * 1024, 'x'));
-  EXPECT_EQ(view({"big.bbs"}).err, "quillory-view: cannot read big.bbs: larger than 16 MiB; a bulletin is a few kilobytes\n");
+  EXPECT_EQ(view({"big.bbs"}).err, "quillory-view: cannot read the bulletin big.bbs: holds more than 16777216 bytes\n");
   // Line feeds up to the limit: memory stays a small multiple of the input.
   writeFile(dir.file("lines.bbs"), std::string(16 * 1024 * 1024, '\n'));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"lines.bbs"}, {"--html", "l.html", "lines.bbs"}}) {
@@ -208,7 +208,7 @@ TEST_F(ViewRunTest, FailedWriteLeavesTheOldPageWhole) {
   const RunResult result = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--html", "b.html", "b.bbs"},
                                       {.fileSizeLimit = 100});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quillory-view: cannot write b.html: File too large\n");
+  EXPECT_EQ(result.err, "quillory-view: cannot write the page b.html: File too large\n");
   EXPECT_EQ(readFile(dir.file("b.html")), "the old page");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
