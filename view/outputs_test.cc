@@ -1,0 +1,211 @@
+// What quillory-view's outputs may lead to, through the real binary: each is
+// replaced whole as the bulletin is, or written to what is already there,
+// and never lets another user steer where the bytes go.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "testing/board.h"
+#include "view/html_view.h"
+#include "view/png_view.h"
+
+namespace quillory::view {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillory::testing;
+using std::chrono::steady_clock;
+
+constexpr std::string_view kBulletin = "@CLS@@X1EHello\r\n@X0Fthere\r\n";
+
+class ViewOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { writeFile(dir.file("b.bbs"), std::string(kBulletin)); }
+  RunResult view(const std::vector<std::string>& args) { return runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), args); }
+  std::string page() const { return htmlPage(kBulletin, "b.bbs"); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
+  const RunResult toStdout = view({"--html", "-", "b.bbs"});
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, page());
+  EXPECT_EQ(entries(), std::vector<std::string>{"b.bbs"});
+
+  const RunResult fromStdin =
+      runProgram("/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html - - < b.bbs"});
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, htmlPage(kBulletin, "-"));
+
+  // Through /dev/stdout, a pipe gets the page and no link is replaced.
+  const RunResult throughPipe = runProgram(
+      "/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html /dev/stdout b.bbs | cat"});
+  EXPECT_EQ(throughPipe.out, page()) << throughPipe.err;
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+
+  if (!pngAvailable()) return;
+  const RunResult picture = view({"--png", "-", "b.bbs"});
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_TRUE(picture.out.starts_with("\x89PNG\r\n\x1a\n"));
+  // A picture is no text for a terminal.
+  const RunResult onTerminal = runOnTerminal(QUILLORY_VIEW_BINARY, dir.path.string(), {"--png", "-", "b.bbs"});
+  EXPECT_EQ(onTerminal.status, 1);
+  EXPECT_EQ(onTerminal.out, "quillory-view: refusing to write the picture to a terminal\r\n");
+}
+
+TEST_F(ViewOutputTest, SocketAsStandardOutputGetsThePage) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    if (dup2(ends[1], 1) < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, "--html", "/dev/stdout", "b.bbs", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(received, page());
+}
+
+TEST_F(ViewOutputTest, DevicesFifosAndOurOwnLinksAreWrittenNotReplaced) {
+  // A FIFO with a reader gets the page and stays a FIFO.
+  ASSERT_EQ(mkfifo(dir.file("page.fifo").c_str(), 0600), 0);
+  const int fifo = open(dir.file("page.fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  EXPECT_EQ(view({"--html", "page.fifo", "b.bbs"}).status, 0);
+  std::string received;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fifo, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  close(fifo);
+  EXPECT_EQ(received, page());
+  EXPECT_TRUE(fs::is_fifo(dir.path / "page.fifo"));
+
+  // A link of our own is kept and the file it names replaced.
+  writeFile(dir.file("real.html"), "old");
+  fs::create_symlink("real.html", dir.path / "mine.html");
+  EXPECT_EQ(view({"--html", "mine.html", "b.bbs"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "mine.html"));
+  EXPECT_EQ(readFile(dir.file("real.html")), page());
+
+  // A device node, as /dev/null is, stays one.
+  if (mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (needs root)";
+  }
+  const RunResult toNull = view({"--html", "null", "b.bbs"});
+  EXPECT_EQ(toNull.status, 0) << toNull.err;
+  EXPECT_TRUE(fs::is_character_file(dir.path / "null"));
+}
+
+// Pictures of bulletins far beyond any real one are refused before drawing;
+// the old picture stays whole.
+TEST_F(ViewOutputTest, PictureOfAHugeBulletinIsRefused) {
+  if (!pngAvailable()) GTEST_SKIP() << "built without libansilove";
+  writeFile(dir.file("b.png"), "the old picture");
+  const auto lines = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "line\r\n";
+    return text;
+  };
+  const std::string lines1000 = lines(1000);
+  const struct {
+    std::string bulletin;
+    std::string err;
+  } cases[] = {
+      {lines(62600), "the bulletin has 62600 lines; a picture is drawn of at most 1000"},
+      {lines1000 + "one more", "the bulletin has 1001 lines; a picture is drawn of at most 1000"},
+      {"@X0F" + std::string(1001, 'x') + "\r\n", "the bulletin has a line of 1001 columns; a picture is drawn of at most 1000"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir.file("huge.bbs"), c.bulletin);
+    const RunResult result = view({"--png", "b.png", "huge.bbs"});
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, "quillory-view: cannot draw the bulletin: " + c.err + "\n");
+    EXPECT_EQ(readFile(dir.file("b.png")), "the old picture");
+  }
+  writeFile(dir.file("huge.bbs"), lines1000);
+  EXPECT_EQ(view({"--png", "b.png", "huge.bbs"}).status, 0);
+  EXPECT_TRUE(readFile(dir.file("b.png")).starts_with("\x89PNG"));
+}
+
+// Another user swapping every temporary name of the output's directory for a
+// link of their own, while the viewer writes its page under such a name (no
+// /proc in its mount namespace, so no unnamed file can be linked in).
+TEST_F(ViewOutputTest, SwappedTemporaryNameDoesNotSteerTheWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a second user and a mount namespace";
+  if (system("unshare -m true > /dev/null 2>&1") != 0) GTEST_SKIP() << "cannot make a mount namespace here";
+  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  ScratchDir victims;
+  writeFile(victims.file("victim"), "keep me");
+  fs::create_symlink(victims.file("victim"), dir.path / "swap");
+  ASSERT_EQ(lchown(dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
+
+  long* swaps = static_cast<long*>(mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  *swaps = 0;
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0) _exit(1);
+    const auto end = steady_clock::now() + std::chrono::minutes(1);
+    while (steady_clock::now() < end) {
+      DIR* listing = opendir(dir.path.c_str());
+      if (!listing) continue;
+      while (const dirent* entry = readdir(listing)) {
+        if (!std::string_view(entry->d_name).starts_with(".quillory-")) continue;
+        if (renameat2(dirfd(listing), entry->d_name, dirfd(listing), "swap", RENAME_EXCHANGE) == 0) ++*swaps;
+      }
+      closedir(listing);
+    }
+    _exit(0);
+  }
+  const std::string command = "strace -f -o /dev/null -e inject=openat,renameat,renameat2:delay_enter=10000 "
+                              "unshare -m sh -c 'mount -t tmpfs none /proc && exec " +
+                              std::string(QUILLORY_VIEW_BINARY) + " --html page.html b.bbs'";
+  constexpr int kRuns = 10;
+  int runs = 0;
+  int written = 0;
+  for (; runs < kRuns; ++runs) {
+    const RunResult result = runProgram("/bin/sh", dir.path.string(), {"-c", command});
+    if (result.status == 0) ++written;
+    // What lands at the page's name may be the other user's link (they may
+    // write the directory anyway); it is never followed, and taken away for
+    // the next run.
+    fs::remove(dir.path / "page.html");
+    if (readFile(victims.file("victim")) != "keep me") break;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  std::printf("%d runs (%d wrote the page) against %ld swaps of the temporary name\n", runs, written, *swaps);
+  EXPECT_EQ(runs, kRuns) << "the victim was written";
+  EXPECT_EQ(readFile(victims.file("victim")), "keep me");
+  EXPECT_GT(*swaps, 0);
+  munmap(swaps, sizeof(long));
+}
+
+}  // namespace
+}  // namespace quillory::view
