@@ -56,11 +56,14 @@ TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
   EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
   EXPECT_EQ(fromStdin.out, htmlPage(kBulletin, "-"));
 
-  // Through /dev/stdout, a pipe gets the page and no link is replaced.
+  // Through a link to /proc/self/fd/1, as /dev/stdout is (one of the
+  // scratch folder's, so that a faulty build can replace nothing of the
+  // system's), a pipe gets the page and the link stays.
+  fs::create_symlink("/proc/self/fd/1", dir.path / "stdout");
   const RunResult throughPipe = runProgram(
-      "/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html /dev/stdout b.bbs | cat"});
+      "/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html stdout b.bbs | cat"});
   EXPECT_EQ(throughPipe.out, page()) << throughPipe.err;
-  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "stdout"));
 
   if (!pngAvailable()) return;
   const RunResult picture = view({"--png", "-", "b.bbs"});
@@ -73,13 +76,14 @@ TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
 }
 
 TEST_F(ViewOutputTest, SocketAsStandardOutputGetsThePage) {
+  fs::create_symlink("/proc/self/fd/1", dir.path / "stdout");
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   const pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
     if (dup2(ends[1], 1) < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, "--html", "/dev/stdout", "b.bbs", static_cast<char*>(nullptr));
+    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, "--html", "stdout", "b.bbs", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);
