@@ -57,8 +57,9 @@ OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const P
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {
   OutputFile file;
   file.role = role;
-  file.dosPath = "-";
-  file.hostPath = "-";
+  // Built a byte at a time: GCC 12 warns falsely (-Wrestrict) on assigning "-".
+  file.dosPath.push_back('-');
+  file.hostPath = file.dosPath;
   return writeDirectlyTo(copyOfStandardOutput(), std::move(file), protectedFiles);
 }
 

@@ -97,8 +97,8 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
   file.role = role;
   file.dosPath = dosPath;
   file.hostPath = host.path;
-  if (!host.problem.empty()) failToWrite(file, host.problem);
   if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
+  if (!host.problem.empty()) failToWrite(file, host.problem);
   file.hostPath = host.linkedPath;
   if (host.ownDescriptor.isOpen()) return writeDirectlyTo(std::move(host.ownDescriptor), std::move(file), protectedFiles);
   struct stat old{};

@@ -90,8 +90,8 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
   file.dosPath = dosPath;
   file.hostPath = host.path;
   file.nativeTarget = host.nativePath;
-  if (!host.problem.empty()) failToWrite(file, host.problem);
   if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
+  if (!host.problem.empty()) failToWrite(file, host.problem);
   // A reserved device name (NUL, CON, COM1, ...) is written directly, never replaced.
   if (host.nativePath.starts_with(L"\\\\.\\")) {
     file.fd = FileDescriptor(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
