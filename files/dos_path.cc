@@ -23,7 +23,8 @@ std::vector<std::string_view> dosComponents(std::string_view path) {
   return components;
 }
 
-std::string lengthProblem(std::string_view path, std::span<const std::string_view> components) {
+std::string formProblem(std::string_view path, std::span<const std::string_view> components) {
+  if (components.empty()) return "the path names no file";
   if (path.size() > kMaxPathBytes) {
     return "the path is " + std::to_string(path.size()) + " bytes long; at most " + std::to_string(kMaxPathBytes) +
            " are allowed";

@@ -22,6 +22,16 @@ namespace quillory {
 // drive is kept, both separators work and the file system's own lookup
 // ignores case.
 inline constexpr size_t kMaxPathBytes = 4096;
+// The current directory, as a path and as the name of a directory's own entry.
+inline constexpr char kThisDirectory[] = ".";
+#ifdef _WIN32
+inline constexpr wchar_t kNativeSeparator[] = L"\\";
+// The start of a device's path ("\\.\NUL").
+inline constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+#else
+// The descriptors this process holds, by number.
+inline constexpr char kOwnDescriptors[] = "/proc/self/fd";
+#endif
 inline constexpr size_t kMaxNameBytes = 255;
 
 struct HostPath {
@@ -70,8 +80,9 @@ std::string_view withoutTrailingBlanks(std::string_view path);
 bool isDosSeparator(char c);
 // The names between the separators; empty ones (a run of separators) left out.
 std::vector<std::string_view> dosComponents(std::string_view path);
-// Why a path (without its trailing blanks) is too long to look up; empty when it is not.
-std::string lengthProblem(std::string_view path, std::span<const std::string_view> components);
+// Why a path (without its trailing blanks, split into `components`) cannot
+// be looked up at all: it names no file, or is too long; empty when it can.
+std::string formProblem(std::string_view path, std::span<const std::string_view> components);
 // Whether an output's path ends in a separator, so that it names a directory, not a file.
 bool endsInSeparator(std::string_view dosPath);
 

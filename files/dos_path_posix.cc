@@ -29,7 +29,7 @@ void appendComponent(std::string& path, std::string_view name) {
 
 std::string parentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (slash == std::string::npos) return kThisDirectory;
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -49,7 +49,7 @@ struct DirCloser {
 // order; nothing when there is none, `error` set when the directory could
 // not be read.
 std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int& error) {
-  const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = openat(dir, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) {
     error = errno;
     return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int
 // (errno ENOENT) or it cannot be opened.
 FileDescriptor openEntry(int dir, Step& step) {
   FileDescriptor entry(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (entry.isOpen() || errno != ENOENT || step.fromLink || step.name == "." || step.name == "..") return entry;
+  if (entry.isOpen() || errno != ENOENT || step.fromLink || step.name == kThisDirectory || step.name == "..") return entry;
   int error = 0;
   const std::optional<std::string> match = entryIgnoringCase(dir, step.name, error);
   if (!match) {
@@ -100,7 +100,7 @@ bool isInProc(int fd) {
 bool isOwnDescriptorDirectory(int dir) {
   struct stat info;
   if (fstat(dir, &info) != 0) return false;
-  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+  for (const char* own : {kOwnDescriptors, "/proc/thread-self/fd"}) {
     struct stat candidate;
     if (stat(own, &candidate) == 0 && candidate.st_dev == info.st_dev && candidate.st_ino == info.st_ino) return true;
   }
@@ -159,7 +159,7 @@ std::string followLink(Walk& walk, const FileDescriptor& entry, const struct sta
     start = end + 1;
   }
   // A link to "/" itself names the root directory.
-  if (names.empty()) names.push_back({".", true});
+  if (names.empty()) names.push_back({kThisDirectory, true});
   walk.pending.insert(walk.pending.end(), names.rbegin(), names.rend());
   return {};
 }
@@ -167,7 +167,7 @@ std::string followLink(Walk& walk, const FileDescriptor& entry, const struct sta
 // Where a link at the end of the path leads, as a message shows it.
 std::string linkedFrom(const std::string& linkPath, const std::string& target) {
   const std::string base = parentOf(linkPath);
-  if (target.front() == '/' || base == ".") return target;
+  if (target.front() == '/' || base == kThisDirectory) return target;
   return base == "/" ? "/" + target : base + "/" + target;
 }
 
@@ -193,17 +193,13 @@ HostPath lookUpDosPath(std::string_view dosPath) {
   const auto appendRest = [&](size_t from) {
     for (size_t i = from; i < components.size(); ++i) appendComponent(host.path, components[i]);
   };
-  if (components.empty()) {
-    host.problem = "the path names no file";
-    return host;
-  }
-  host.problem = lengthProblem(trimmed, components);
+  host.problem = formProblem(trimmed, components);
   if (!host.problem.empty()) {
     appendRest(0);
     return host;
   }
   Walk walk;
-  walk.dir = FileDescriptor(open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  walk.dir = FileDescriptor(open(fromRoot ? "/" : kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!walk.dir.isOpen()) {
     host.problem = systemReason(errno);
     appendRest(0);
@@ -289,7 +285,7 @@ FileDescriptor openFoundEntry(const HostPath& path, int flags, std::string& reas
 
 std::string noEntryReason(const HostPath& path) {
   const size_t slash = path.path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? kThisDirectory : slash == 0 ? "/" : path.path.substr(0, slash);
   return noEntryReason(path.name, dir);
 }
 

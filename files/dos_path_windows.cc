@@ -53,10 +53,10 @@ std::string missingDirectoryReason(const std::wstring& full) {
   while (from < lastSlash) {
     const size_t next = std::min(full.find(L'\\', from + 1), lastSlash);
     const std::wstring name = full.substr(from + 1, next - from - 1);
-    const std::wstring candidate = reached + L"\\" + name;
+    const std::wstring candidate = reached + kNativeSeparator + name;
     DWORD attributes = 0;
     if (!exists(candidate, &attributes)) {
-      return noEntryReason(cp437FromWide(name), cp437FromWide(reached.size() == 2 ? reached + L"\\" : reached));
+      return noEntryReason(cp437FromWide(name), cp437FromWide(reached.size() == 2 ? reached + kNativeSeparator : reached));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
     reached = candidate;
@@ -74,18 +74,14 @@ HostPath lookUpDosPath(std::string_view dosPath) {
   host.path = path;
   const bool drive = path.size() >= 2 && path[1] == ':';
   const std::vector<std::string_view> components = dosComponents(std::string_view(path).substr(drive ? 2 : 0));
-  if (components.empty()) {
-    host.problem = "the path names no file";
-    return host;
-  }
-  host.problem = lengthProblem(trimmed, components);
+  host.problem = formProblem(trimmed, components);
   if (!host.problem.empty()) return host;
   const std::wstring full = fullPathOf(wideFromCp437(path));
   host.path = cp437FromWide(full);
   host.nativePath = forWideCalls(full);
   host.name = std::string(components.back());
   // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME".
-  if (full.starts_with(L"\\\\.\\")) {
+  if (full.starts_with(kDevicePrefix)) {
     host.found = true;
     host.linkedPath = host.path;
     return host;
@@ -98,7 +94,7 @@ HostPath lookUpDosPath(std::string_view dosPath) {
 
 std::string noEntryReason(const HostPath& path) {
   const size_t slash = path.path.rfind('\\');
-  const std::string dir = slash == std::string::npos ? "." : path.path.substr(0, slash == 2 ? 3 : slash);
+  const std::string dir = slash == std::string::npos ? kThisDirectory : path.path.substr(0, slash == 2 ? 3 : slash);
   return noEntryReason(path.name, dir);
 }
 

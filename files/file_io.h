@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/file_descriptor.h"
 
@@ -37,6 +38,9 @@ struct FileIdentity {
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity);
 // The length of the file the handle refers to.
 std::int64_t sizeOfFile(NativeHandle handle);
+
+// How the programs name standard input and output on their command lines.
+inline constexpr std::string_view kStandardStreamName = "-";
 
 // Copies of the process's standard input and output, for the programs' "-";
 // not open when there is none.

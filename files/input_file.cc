@@ -8,26 +8,8 @@
 namespace quillory {
 namespace {
 
-std::string kindReason(FileKind kind) {
-  switch (kind) {
-    case FileKind::Directory:
-      return "Is a directory";
-    case FileKind::Fifo:
-      return "is a FIFO";
-    case FileKind::CharacterDevice:
-      return "is a character device";
-    case FileKind::BlockDevice:
-      return "is a block device";
-    case FileKind::Socket:
-      return "is a socket";
-    case FileKind::Regular:
-    case FileKind::Other:
-      break;
-  }
-  return "is not a regular file";
-}
-
-std::string doing(std::string_view verb, std::string_view role) { return std::string(verb) + " " + std::string(role); }
+// "cannot read the user file": a verb with its blank, and the file's role.
+std::string doing(std::string_view verb, std::string_view role) { return std::string(verb) + std::string(role); }
 
 // Reads to the end, never more than `maxBytes` and one byte.
 FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::string_view role, size_t maxBytes) {
@@ -37,26 +19,36 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
   while (contents.bytes.size() <= maxBytes) {
     const size_t wanted = std::min(sizeof buffer, maxBytes + 1 - contents.bytes.size());
     const std::int64_t n = readSome(opened.fd.get(), buffer, wanted);
-    if (n < 0) failOnFile(doing("cannot read", role), opened.hostPath, dosPath, lastErrorReason());
+    if (n < 0) failOnFile(doing("cannot read ", role), opened.hostPath, dosPath, lastErrorReason());
     if (n == 0) break;
     contents.bytes.append(buffer, static_cast<size_t>(n));
   }
   if (contents.bytes.size() > maxBytes) {
-    failOnFile(doing("cannot read", role), opened.hostPath, dosPath,
+    failOnFile(doing("cannot read ", role), opened.hostPath, dosPath,
                "holds more than " + std::to_string(maxBytes) + " bytes");
   }
-  if (!opened.fd.reset()) failOnFile(doing("cannot close", role), opened.hostPath, dosPath, lastErrorReason());
+  if (!opened.fd.reset()) failOnFile(doing("cannot close ", role), opened.hostPath, dosPath, lastErrorReason());
   contents.hostPath = std::move(opened.hostPath);
   return contents;
 }
 
 }  // namespace
 
+void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role, std::string_view reason) {
+  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason);
+}
+
+HostPath findExisting(std::string_view dosPath, std::string_view role) {
+  HostPath host = lookUpDosPath(dosPath);
+  if (!host.problem.empty()) failToOpen(host.path, dosPath, role, host.problem);
+  if (!host.found) failToOpen(host.path, dosPath, role, noEntryReason(host));
+  return host;
+}
+
 InputFile openForReading(std::string_view dosPath, std::string_view role) {
   OpenedInput opened = openExisting(dosPath, role);
   if (opened.kind != FileKind::Regular) {
-    failOnFile(doing("cannot open", role), opened.hostPath, dosPath,
-               kindReason(opened.kind) + "; it must be a regular file");
+    failToOpen(opened.hostPath, dosPath, role, kindReason(opened.kind) + "; it must be a regular file");
   }
   InputFile file;
   file.fd = std::move(opened.fd);
@@ -69,7 +61,7 @@ InputFile openForReading(std::string_view dosPath, std::string_view role) {
 
 std::int64_t fileLength(const InputFile& file) {
   const std::int64_t length = sizeOfFile(file.fd.get());
-  if (length < 0) failOnFile(doing("cannot read", file.role), file.hostPath, file.dosPath, lastErrorReason());
+  if (length < 0) failOnFile(doing("cannot read ", file.role), file.hostPath, file.dosPath, lastErrorReason());
   return length;
 }
 
@@ -78,7 +70,7 @@ void readAt(const InputFile& file, std::int64_t offset, std::span<char> out) {
   while (filled < out.size()) {
     const std::int64_t n = readSomeAt(file.fd.get(), out.data() + filled, out.size() - filled,
                                       offset + static_cast<std::int64_t>(filled));
-    if (n < 0) failOnFile(doing("cannot read", file.role), file.hostPath, file.dosPath, lastErrorReason());
+    if (n < 0) failOnFile(doing("cannot read ", file.role), file.hostPath, file.dosPath, lastErrorReason());
     if (n == 0) break;
     filled += static_cast<size_t>(n);
   }
@@ -86,13 +78,13 @@ void readAt(const InputFile& file, std::int64_t offset, std::span<char> out) {
 }
 
 void closeFile(InputFile& file) {
-  if (!file.fd.reset()) failOnFile(doing("cannot close", file.role), file.hostPath, file.dosPath, lastErrorReason());
+  if (!file.fd.reset()) failOnFile(doing("cannot close ", file.role), file.hostPath, file.dosPath, lastErrorReason());
 }
 
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes) {
   OpenedInput opened = openExisting(dosPath, role);
   if (opened.kind != FileKind::Regular && opened.kind != FileKind::Fifo) {
-    failOnFile(doing("cannot read", role), opened.hostPath, dosPath,
+    failOnFile(doing("cannot read ", role), opened.hostPath, dosPath,
                kindReason(opened.kind) + "; it must be a regular file or a pipe");
   }
   return readToTheEnd(opened, dosPath, role, maxBytes);
@@ -100,13 +92,15 @@ FileContents readWholeFile(std::string_view dosPath, std::string_view role, size
 
 FileContents readStandardInput(std::string_view role, size_t maxBytes) {
   OpenedInput opened;
-  opened.hostPath = "-";
+  opened.hostPath = kStandardStreamName;
   opened.fd = copyOfStandardInput();
   if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
-    failOnFile(doing("cannot read", role), "-", "-", lastErrorReason());
+    failOnFile(doing("cannot read ", role), kStandardStreamName, kStandardStreamName, lastErrorReason());
   }
-  if (opened.kind == FileKind::Directory) failOnFile(doing("cannot read", role), "-", "-", kindReason(opened.kind));
-  return readToTheEnd(opened, "-", role, maxBytes);
+  if (opened.kind == FileKind::Directory) {
+    failOnFile(doing("cannot read ", role), kStandardStreamName, kStandardStreamName, kindReason(opened.kind));
+  }
+  return readToTheEnd(opened, kStandardStreamName, role, maxBytes);
 }
 
 }  // namespace quillory

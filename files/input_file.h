@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 
@@ -56,6 +57,12 @@ struct OpenedInput {
   FileIdentity identity;
   std::string hostPath;
 };
+// Throws RunFailure: "cannot open ROLE PATHS: REASON".
+[[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
+                             std::string_view reason);
+// Looks the file up; throws RunFailure, as "cannot open ROLE ...", when the
+// path cannot be used or names no entry.
+HostPath findExisting(std::string_view dosPath, std::string_view role);
 // Finds the file, opens it without blocking and readies it for reads that
 // may wait. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
 OpenedInput openExisting(std::string_view dosPath, std::string_view role);

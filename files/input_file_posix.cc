@@ -8,10 +8,7 @@
 namespace quillory {
 
 OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
-  const std::string doing = "cannot open " + std::string(role);
-  HostPath host = lookUpDosPath(dosPath);
-  if (!host.problem.empty()) failOnFile(doing, host.path, dosPath, host.problem);
-  if (!host.found) failOnFile(doing, host.path, dosPath, noEntryReason(host));
+  HostPath host = findExisting(dosPath, role);
   OpenedInput opened;
   opened.hostPath = host.path;
   if (host.ownDescriptor.isOpen()) {
@@ -19,12 +16,12 @@ OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
   } else {
     std::string reason;
     opened.fd = openFoundEntry(host, O_RDONLY | O_NONBLOCK, reason);
-    if (!opened.fd.isOpen()) failOnFile(doing, host.path, dosPath, reason);
+    if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason);
     // The open did not wait for a writer; the reads may wait for one that is there.
     fcntl(opened.fd.get(), F_SETFL, fcntl(opened.fd.get(), F_GETFL) & ~O_NONBLOCK);
   }
   if (!describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
-    failOnFile(doing, host.path, dosPath, lastErrorReason());
+    failToOpen(host.path, dosPath, role, lastErrorReason());
   }
   return opened;
 }

@@ -11,10 +11,7 @@ namespace quillory {
 // deleting the file; nothing is locked. A directory is only named: it cannot
 // be opened as a file.
 OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
-  const std::string doing = "cannot open " + std::string(role);
-  const HostPath host = lookUpDosPath(dosPath);
-  if (!host.problem.empty()) failOnFile(doing, host.path, dosPath, host.problem);
-  if (!host.found) failOnFile(doing, host.path, dosPath, noEntryReason(host));
+  const HostPath host = findExisting(dosPath, role);
   OpenedInput opened;
   opened.hostPath = host.path;
   const DWORD attributes = GetFileAttributesW(host.nativePath.c_str());
@@ -26,7 +23,7 @@ OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
-    failOnFile(doing, host.path, dosPath, lastErrorReason());
+    failToOpen(host.path, dosPath, role, lastErrorReason());
   }
   return opened;
 }

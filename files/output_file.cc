@@ -11,6 +11,17 @@ void failToWrite(const OutputFile& file, std::string_view reason) {
   failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason);
 }
 
+OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role) {
+  OutputFile file;
+  file.role = role;
+  file.dosPath = dosPath;
+  file.hostPath = host.path;
+  if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
+  if (!host.problem.empty()) failToWrite(file, host.problem);
+  file.hostPath = host.linkedPath;
+  return file;
+}
+
 void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
                        std::span<const ProtectedFile> protectedFiles) {
   for (const ProtectedFile& other : protectedFiles) {
@@ -19,25 +30,9 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
 }
 
 std::string kindRefusal(FileKind kind, std::string_view role) {
-  const char* what = nullptr;
-  switch (kind) {
-    case FileKind::Regular:
-    case FileKind::Fifo:
-    case FileKind::CharacterDevice:
-      return {};
-    case FileKind::Directory:
-      return "Is a directory";
-    case FileKind::BlockDevice:
-      what = "a block device";
-      break;
-    case FileKind::Socket:
-      what = "a socket";
-      break;
-    case FileKind::Other:
-      what = "not a regular file";
-      break;
-  }
-  return std::string("is ") + what + "; " + std::string(role) + " must be a regular file, a FIFO or a character device";
+  if (kind == FileKind::Regular || kind == FileKind::Fifo || kind == FileKind::CharacterDevice) return {};
+  if (kind == FileKind::Directory) return kindReason(kind);
+  return kindReason(kind) + "; " + std::string(role) + " must be a regular file, a FIFO or a character device";
 }
 
 OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles) {
@@ -57,8 +52,8 @@ OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const P
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {
   OutputFile file;
   file.role = role;
-  // Built a byte at a time: GCC 12 warns falsely (-Wrestrict) on assigning "-".
-  file.dosPath.push_back('-');
+  // Built a byte at a time: GCC 12 warns falsely (-Wrestrict) on assigning it whole.
+  file.dosPath.push_back(kStandardStreamName.front());
   file.hostPath = file.dosPath;
   return writeDirectlyTo(copyOfStandardOutput(), std::move(file), protectedFiles);
 }

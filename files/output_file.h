@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 #include "files/temporary_file.h"
@@ -59,6 +60,9 @@ void writeBytes(OutputFile& file, std::string_view bytes);
 void closeFile(OutputFile& file);
 
 // The shared rules that the platforms' openForWriting() apply.
+// The output that `host` names, before it is opened: refused when its path
+// ends in a separator or cannot be used.
+OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role);
 [[noreturn]] void failToWrite(const OutputFile& file, std::string_view reason);
 void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
                        std::span<const ProtectedFile> protectedFiles);

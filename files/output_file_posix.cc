@@ -15,7 +15,7 @@
 namespace quillory {
 namespace {
 
-bool canNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
+bool canNameUnnamedFiles() { return access(kOwnDescriptors, X_OK) == 0; }
 
 // A new file with a temporary name of its own in the target's directory,
 // made by `create`; the signal handler knows it from before it exists.
@@ -43,7 +43,7 @@ bool createNamed(OutputFile& file, const std::string& name) {
 
 // Gives the unnamed file `name` in the directory.
 bool linkUnnamed(OutputFile& file, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file.fd.get());
+  const std::string self = std::string(kOwnDescriptors) + '/' + std::to_string(file.fd.get());
   return linkat(AT_FDCWD, self.c_str(), file.directory.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
@@ -51,7 +51,7 @@ bool linkUnnamed(OutputFile& file, const std::string& name) {
 // with a temporary name of its own that no other program has open.
 void createTemporary(OutputFile& file) {
   if (canNameUnnamedFiles()) {
-    file.fd = FileDescriptor(openat(file.directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    file.fd = FileDescriptor(openat(file.directory.get(), kThisDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.fd.isOpen()) {
       file.unnamed = true;
       return;
@@ -67,8 +67,8 @@ void copyAttributes(OutputFile& file, const struct stat& old) {
   if (fchmod(file.fd.get(), old.st_mode & 07777) != 0) failToWrite(file, systemReason(errno));
   if (fchown(file.fd.get(), old.st_uid, old.st_gid) == 0) return;
   if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0) return;
-  file.warnings.push_back("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " + file.role + " " +
-                          shownPaths(file.hostPath, file.dosPath) + ": " + systemReason(errno));
+  file.warnings.push_back(fileMessage("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " + file.role,
+                                      file.hostPath, file.dosPath, systemReason(errno)));
 }
 
 // Opens a FIFO or a character device without waiting for a reader, then
@@ -84,7 +84,7 @@ FileDescriptor openDirectly(const OutputFile& file, const HostPath& host, FileKi
 // The directory's own entry is durable only once the directory is synced;
 // a system that cannot sync a directory still has the file whole.
 void syncDirectory(int dir) {
-  const FileDescriptor fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor fd(openat(dir, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.isOpen()) fsync(fd.get());
 }
 
@@ -93,13 +93,7 @@ void syncDirectory(int dir) {
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
                           std::span<const ProtectedFile> protectedFiles) {
   HostPath host = lookUpDosPath(dosPath);
-  OutputFile file;
-  file.role = role;
-  file.dosPath = dosPath;
-  file.hostPath = host.path;
-  if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
-  if (!host.problem.empty()) failToWrite(file, host.problem);
-  file.hostPath = host.linkedPath;
+  OutputFile file = outputAt(host, dosPath, role);
   if (host.ownDescriptor.isOpen()) return writeDirectlyTo(std::move(host.ownDescriptor), std::move(file), protectedFiles);
   struct stat old{};
   if (host.found) {

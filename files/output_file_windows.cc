@@ -34,7 +34,7 @@ void createTemporary(OutputFile& file) {
   const std::wstring dir = directoryOf(file.nativeTarget);
   TemporaryFile temporary;
   const std::optional<std::string> name = takeTemporaryName([&](const std::string& candidate) {
-    temporary.path = dir + L"\\" + wideFromCp437(candidate);
+    temporary.path = dir + kNativeSeparator + wideFromCp437(candidate);
     removeOnSignal(temporary);
     file.fd = FileDescriptor(CreateFileW(temporary.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -85,15 +85,10 @@ bool replaceTarget(const OutputFile& file, DWORD& error) {
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
                           std::span<const ProtectedFile> protectedFiles) {
   const HostPath host = lookUpDosPath(dosPath);
-  OutputFile file;
-  file.role = role;
-  file.dosPath = dosPath;
-  file.hostPath = host.path;
+  OutputFile file = outputAt(host, dosPath, role);
   file.nativeTarget = host.nativePath;
-  if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
-  if (!host.problem.empty()) failToWrite(file, host.problem);
   // A reserved device name (NUL, CON, COM1, ...) is written directly, never replaced.
-  if (host.nativePath.starts_with(L"\\\\.\\")) {
+  if (host.nativePath.starts_with(kDevicePrefix)) {
     file.fd = FileDescriptor(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.fd.isOpen()) failToWrite(file, lastErrorReason());

@@ -28,7 +28,7 @@ bool takeNumber(std::string_view& text, char end, std::uint64_t& number) {
 }  // namespace
 
 std::string temporaryName(std::string_view machineTag, std::uint64_t processId, int attempt) {
-  return std::string(kTemporaryPrefix) + std::string(machineTag) + "-" + std::to_string(processId) + "-" +
+  return std::string(kTemporaryPrefix) + std::string(machineTag) + '-' + std::to_string(processId) + '-' +
          std::to_string(attempt);
 }
 

@@ -1,5 +1,7 @@
 #include "files/temporary_file.h"
 
+#include "files/dos_path.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -99,7 +101,7 @@ void removeOnSignal(const TemporaryFile& file) {
 }
 
 void removeStaleTemporaries(int directory) {
-  const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = openat(directory, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
   if (!entries) {

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "files/dos_path.h"
 #include "files/windows_text.h"
 
 namespace quillory {
@@ -79,7 +80,7 @@ void removeStaleTemporaries(const std::wstring& directory) {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
     const std::string name = cp437FromWide(found.cFileName);
     if (isStaleTemporary(name, tag, ageInSeconds(found.ftLastWriteTime), processRuns)) {
-      DeleteFileW((directory + L"\\" + found.cFileName).c_str());
+      DeleteFileW((directory + kNativeSeparator + found.cFileName).c_str());
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
