@@ -438,7 +438,9 @@ TEST_F(BulletinPathTest, TrustedLinkSwappedForAnotherUsersLinkIsNotFollowed) {
   const long swaps = swapper.stop();
   std::printf("%d runs (%d wrote the bulletin) against %ld swaps of the two links\n", runs, written, swaps);
   EXPECT_GT(swaps, 0);
-  if (written > 0) EXPECT_EQ(readFile(board.dir.file("real.bbs")), bulletin());
+  if (written > 0) {
+    EXPECT_EQ(readFile(board.dir.file("real.bbs")), bulletin());
+  }
 }
 
 // A bulletin on /dev/stdout goes down the descriptor the run was given: into
