@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include <cstdlib>
+
 #include "base/ansi_colour.h"
 
 namespace quillory {
@@ -25,7 +27,7 @@ void draw(ProgressSpinner& spinner, steady_clock::time_point now) {
 // first character is drawn at once.
 void checkSpinner(FrameSink& frames) {
   ProgressSpinner& spinner = *static_cast<ProgressSpinner*>(frames.context);
-  if (!spinner.console.isTerminal) {
+  if (!spinner.console.isTerminal || spinner.console.quiet) {
     frames.untilCheck = kNever;
     return;
   }
@@ -34,16 +36,26 @@ void checkSpinner(FrameSink& frames) {
   if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, now);
 }
 
+
+// The conventions of NO_COLOR (no-color.org) and of a dumb terminal, which
+// takes no escape sequences.
+bool coloursWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
+}
+
 }  // namespace
 
 void openConsole(Console& console, int fd) {
   console.fd = fd;
   console.isTerminal = openTerminal(fd, console.ansi);
+  console.colours = console.isTerminal && coloursWanted();
   console.pending.clear();
 }
 
 void setColour(Console& console, int foreground, int background) {
-  if (!console.isTerminal) return;
+  if (!console.colours || console.quiet) return;
   console.colourChanged = true;
   if (console.ansi) {
     writeText(console, sgrFor(foreground, background));
@@ -53,7 +65,9 @@ void setColour(Console& console, int foreground, int background) {
   }
 }
 
-void writeText(Console& console, std::string_view text) { console.pending.append(text); }
+void writeText(Console& console, std::string_view text) {
+  if (!console.quiet) console.pending.append(text);
+}
 
 void writeLine(Console& console, std::string_view text) {
   writeText(console, text);
@@ -84,16 +98,12 @@ ProgressSpinner::ProgressSpinner(Console& console) : console(console) {
 
 void showLastFrame(ProgressSpinner& spinner) {
   const char current = spinner.frames.current;
-  if (current == 0) return;
-  if (!spinner.console.isTerminal) {
-    writeText(spinner.console, {&current, 1});
-  } else if (spinner.drawn != current) {
-    draw(spinner, steady_clock::now());
-  }
+  if (current == 0 || !spinner.console.isTerminal) return;
+  if (spinner.drawn != current) draw(spinner, steady_clock::now());
 }
 
 void erase(ProgressSpinner& spinner) {
-  writeText(spinner.console, spinner.console.isTerminal ? "\r \n" : " \n");
+  if (spinner.console.isTerminal) writeText(spinner.console, "\r \n");
   flushConsole(spinner.console);
 }
 

@@ -11,14 +11,16 @@ namespace quillory {
 
 // The text console: standard output. On a terminal it is a screen, with
 // colours as ANSI SGR sequences and a spinner redrawn in place. Anywhere
-// else (a log, a pipe) only what a screen would end up holding is written:
-// no colours, no carriage returns, and of the spinner only its last
-// character.
+// else (a log, a pipe) only the text is written: the banner and the failure
+// message, no colours, no carriage returns, no spinner.
 struct Console {
   int fd = 1;
   bool isTerminal = false;
   bool ansi = true;  // colours as escape sequences; else set through the system
   bool colourChanged = false;
+  // Colours on the terminal: not with NO_COLOR set, nor on a dumb terminal.
+  bool colours = true;
+  bool quiet = false;  // --quiet: nothing at all goes out
   std::string pending;  // written but not yet sent
 };
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "app/command_line.h"
 #include "base/ascii.h"
 #include "base/run_failure.h"
 #include "bulletin/bulletin_writer.h"
@@ -16,36 +17,34 @@ namespace {
 constexpr std::string_view kDefaultConfigPath = "QUILLORY.CFG";
 constexpr std::string_view kFailurePrefix = "File Not Found - ";
 constexpr std::string_view kUsage =
-    "Usage: quillory [CONFIG]\n"
+    "Usage: quillory [OPTION]... [CONFIG]\n"
     "Rank the board's users in six statistics and write the Top 15 bulletin.\n"
     "\n"
     "CONFIG is the configuration file, QUILLORY.CFG in the current directory\n"
     "when none is given. Its seven lines name the board's directory, the\n"
     "bulletin to write, the name mode and four colour codes.\n"
     "\n"
+    "  -q, --quiet  no console output: only warnings and the reason of a\n"
+    "               failure, on standard error (for cron)\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
+    "  --           end of options (for a CONFIG that begins with -)\n"
+    "\n"
+    "Exit status: 0 when the bulletin was written, 1 after a failure, 2 for an\n"
+    "unknown option.\n"
     "\n"
     "See man quillory for more.\n";
-constexpr std::string_view kVersion = "quillory 1.0\n";
+constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return text;
 }
 
-// --help, -h and --version answer at once; anything else is a path.
-bool answeredAnOption(std::string_view commandLine, Console& console) {
-  const std::string_view text = withoutLeadingBlanks(commandLine);
-  if (text == "--help" || text == "-h") {
-    writeText(console, kUsage);
-  } else if (text == "--version") {
-    writeText(console, kVersion);
-  } else {
-    return false;
-  }
+// --help, -h and --version answer at once, whatever else is there.
+void answer(const CommandLine& line, Console& console) {
+  writeText(console, line.answer == "--version" ? kVersion : kUsage);
   flushConsole(console);
-  return true;
 }
 
 }  // namespace
@@ -122,9 +121,18 @@ int runQuillory(std::string_view commandLine, Console& console) {
   RunContext context;
   ProgressSpinner spinner(console);
   try {
-    if (answeredAnOption(commandLine, console)) return finishRun(console, kExitOk);
-    context.configPath = configPathFrom(commandLine);
-    context.configLookup = configLookupFrom(commandLine);
+    const CommandLine line = parseCommandLine(commandLine);
+    if (!line.answer.empty()) {
+      answer(line, console);
+      return finishRun(console, kExitOk);
+    }
+    if (!line.unknown.empty()) {
+      writeError(console, unknownOptionMessage(line.unknown));
+      return finishRun(console, kExitUsage);
+    }
+    console.quiet = line.quiet;
+    context.configPath = configPathFrom(line.rest);
+    context.configLookup = configLookupFrom(line.rest);
     showBanner(console);
 
     context.stage = ErrorStage::NoConfig;

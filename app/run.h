@@ -27,6 +27,7 @@ struct RunContext {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;  // an unknown option
 
 // The program's arguments joined with single blanks: the command-line text.
 std::string commandLineText(int argc, const char* const* argv);

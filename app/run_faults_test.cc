@@ -80,7 +80,7 @@ TEST(LiveBoardTest, UserFileRewrittenAndExtendedDuringThePass) {
   for (int run = 0; run < 20; ++run) {
     const RunResult result = runQuillory(board.dir.path.string());
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+    EXPECT_EQ(result.out, std::string(kBanner));
     expectWellFormedBulletin(readFile(board.bulletinFile()));
   }
   stop = true;
@@ -146,13 +146,12 @@ TEST(ArbitraryInputTest, EveryRunEndsInOneOfItsTwoOutcomes) {
     const std::string_view err = result.err;
     EXPECT_TRUE(err.empty() || (err.starts_with("quillory: ") && err.ends_with("\n"))) << "round " << round;
     if (result.status == 0) {
-      EXPECT_EQ(rest, " \n") << "round " << round;
+      EXPECT_EQ(rest, "") << "round " << round;
       EXPECT_EQ(err.find("quillory: cannot"), std::string_view::npos) << "round " << round;
       if (plausibleConfig) {
         expectWellFormedBulletin(readFile(board.bulletinFile()));
       }
     } else {
-      if (rest.starts_with("\\")) rest.remove_prefix(1);
       EXPECT_TRUE(rest.starts_with("File Not Found - ") && rest.ends_with("\n")) << "round " << round;
       const size_t lastLine = err.rfind('\n', err.size() - 2);
       EXPECT_TRUE(err.substr(lastLine == std::string_view::npos ? 0 : lastLine + 1).starts_with("quillory: cannot"))

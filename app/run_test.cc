@@ -41,31 +41,55 @@ TEST(CommandLineTest, ArgumentsAreJoinedWithSingleBlanks) {
   EXPECT_EQ(commandLineText(4, argv), "a.cfg  b c");
 }
 
-TEST(OptionsTest, HelpAndVersionAnswerAndTouchNothing) {
+TEST(OptionsTest, OptionWordsBeforeTheConfigurationPath) {
   Board board;
   board.writeStandardConfig();
+  board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
+  writeFile(board.dir.file("-odd.cfg"), readFile(board.dir.file("quillory.cfg")));
+  const std::string usage = "Usage: quillory [OPTION]... [CONFIG]\n";
+  const std::string version = "quillory 1.0.0\n";
+  const std::string unknownBogus = "quillory: unknown option '--bogus' (see quillory --help)\n";
   const struct {
     std::vector<std::string> args;
-    std::string startsWith;
+    int status;
+    std::string out;  // the whole of it, or how the usage starts
+    std::string err;
   } cases[] = {
-      {{"--help"}, "Usage: quillory [CONFIG]\n"},
-      {{"-h"}, "Usage: quillory [CONFIG]\n"},
-      {{" --help"}, "Usage: quillory [CONFIG]\n"},
-      {{"--version"}, "quillory 1.0\n"},
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{" --help"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"-q", "--version"}, 0, version, ""},
+      {{"--quiet", "-h"}, 0, usage, ""},
+      // The first that answers, whatever else is there.
+      {{"--version", "--help"}, 0, version, ""},
+      {{"--bogus", "--help"}, 0, usage, ""},
+      {{"--bogus"}, 2, "", unknownBogus},
+      {{"-q", "--bogus", "quillory.cfg"}, 2, "", unknownBogus},
+      {{"--helpx"}, 2, "", "quillory: unknown option '--helpx' (see quillory --help)\n"},
+      {{"-Q"}, 2, "", "quillory: unknown option '-Q' (see quillory --help)\n"},
+      // Words after the path, and "--" before one that begins with a dash, are the path.
+      {{"quillory.cfg", "--help"}, 1, std::string(kBanner) + "File Not Found - QUILLORY.CFG --HELP\n", ""},
+      {{"--", "-odd.cfg"}, 0, std::string(kBanner), ""},
+      {{"-", "x"}, 1, std::string(kBanner) + "File Not Found - - X\n", ""},
+      // Quiet: nothing on standard output, the reason still on standard error.
+      {{"-q"}, 0, "", ""},
+      {{"--quiet", "missing.cfg"}, 1, "", ""},
   };
   for (const auto& c : cases) {
     const RunResult result = runQuillory(board.dir.path.string(), c.args);
-    EXPECT_EQ(result.status, 0) << c.args[0];
-    EXPECT_TRUE(result.out.starts_with(c.startsWith)) << c.args[0] << ": " << result.out;
-    EXPECT_EQ(result.err, "") << c.args[0];
+    const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(result.status, c.status) << shown;
+    if (c.out == usage) {
+      EXPECT_TRUE(result.out.starts_with(usage)) << shown << ": " << result.out;
+      EXPECT_NE(result.out.find("man quillory"), std::string::npos);
+    } else {
+      EXPECT_EQ(result.out, c.out) << shown;
+    }
+    if (c.status != 1) EXPECT_EQ(result.err, c.err) << shown;
   }
-  EXPECT_NE(runQuillory(board.dir.path.string(), {"--help"}).out.find("man quillory"), std::string::npos);
-  EXPECT_EQ(runQuillory(board.dir.path.string(), {"--version"}).out, "quillory 1.0\n");
-  EXPECT_FALSE(fs::exists(board.bulletinFile()));
-  // Anything else is a path.
-  const RunResult path = runQuillory(board.dir.path.string(), {"--helpx"});
-  EXPECT_EQ(path.status, 1);
-  EXPECT_EQ(path.out, std::string(kBanner) + "File Not Found - --HELPX\n");
+  EXPECT_TRUE(runQuillory(board.dir.path.string(), {"--quiet", "missing.cfg"}).err.starts_with(
+      "quillory: cannot open the configuration missing.cfg: no entry matching"));
 }
 
 // Runs of the real binary with standard output a file: what a log receives.
@@ -130,7 +154,7 @@ TEST_F(ConfigRunTest, LinuxLineEndsAndAByteOrderMark) {
     writeFile(cfg(), bytes);
     const RunResult result = run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+    EXPECT_EQ(result.out, std::string(kBanner));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
   }
@@ -192,7 +216,7 @@ TEST(SampleBoardTest, ExcludedSysopIsNotListed) {
   const std::string sysop = "@X0BSysop            @X0F  3100";  // the name filled out to 16
   const RunResult result = runQuillory(dir.path.string());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readFile(dir.file("TOP15.BBS")).find("Sysop   "), std::string::npos);
 

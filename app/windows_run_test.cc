@@ -41,7 +41,7 @@ TEST_F(WindowsRunTest, GoodRunWritesTheSameBulletin) {
   writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord("Bob", "", {.calls = 5}).bytes);
   const ProgramResult result = run();
   EXPECT_EQ(result.status, 0u);
-  EXPECT_EQ(result.out, std::string(kBanner) + " \r\n");
+  EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readFile(dir.file("TOP15.BBS")),
             expectedBulletin({}, {{whole("Bob", 5), kEmptyWhole, kEmptyWhole}, {whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
@@ -58,7 +58,7 @@ TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
   writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).bytes);
   result = run();
   EXPECT_EQ(result.status, 1u);
-  EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - BBS\\MWORK\\USERS.DAT\r\n");
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - BBS\\MWORK\\USERS.DAT\r\n");
   EXPECT_EQ(result.err, "quillory: cannot read the user file " + root() + "\\BBS\\MWORK\\USERS.DAT " +
                             "(BBS\\MWORK\\USERS.DAT): record 2, at byte 1024, has no NUL ending its full name\r\n");
   EXPECT_FALSE(fs::exists(dir.path / "TOP15.BBS"));
@@ -84,7 +84,7 @@ TEST_F(WindowsRunTest, NulAsTheBulletinIsWrittenDirectly) {
 }
 
 TEST_F(WindowsRunTest, HelpAndVersion) {
-  EXPECT_EQ(run({"--version"}).out, "quillory 1.0\r\n");
+  EXPECT_EQ(run({"--version"}).out, "quillory 1.0.0\r\n");
   const ProgramResult help = run({"-h"});
   EXPECT_EQ(help.status, 0u);
   EXPECT_TRUE(help.out.starts_with("Usage: quillory [CONFIG]\r\n"));

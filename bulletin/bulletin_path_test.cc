@@ -38,7 +38,7 @@ class BulletinPathTest : public ::testing::Test {
   }
   void expectRefused(const RunResult& result, const std::string& path, const std::string& reason) {
     EXPECT_EQ(result.status, 1) << path;
-    EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - " + path + "\n") << path;
+    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - " + path + "\n") << path;
     EXPECT_EQ(result.err, "quillory: cannot write the bulletin " + reason + "\n") << path;
   }
   std::vector<std::string> entries(const fs::path& dir) const {
@@ -454,7 +454,7 @@ TEST_F(BulletinPathTest, StandardOutputIsWrittenNeverReplaced) {
   const RunResult appended =
       runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " >> quillory.log"});
   EXPECT_EQ(appended.status, 0) << appended.err;
-  EXPECT_EQ(readFile(board.dir.file("quillory.log")), "an earlier run\n" + std::string(kBanner) + expected + " \n");
+  EXPECT_EQ(readFile(board.dir.file("quillory.log")), "an earlier run\n" + std::string(kBanner) + expected);
 
   // A descriptor held open on the user file is still the user file.
   board.writeConfig({"BBS", "/dev/fd/3", "", "@X09", "@X0E", "@X0B", "@X0A"});

@@ -35,7 +35,7 @@ class BulletinRunTest : public ::testing::Test {
   void expectBulletinFailure(const std::string& path, const std::string& reason) {
     const RunResult result = run();
     EXPECT_EQ(result.status, 1) << path;
-    EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - " + path + "\n") << path;
+    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - " + path + "\n") << path;
     EXPECT_EQ(result.err, "quillory: cannot write the bulletin " + reason + "\n") << path;
   }
   std::vector<std::string> entries() const {
@@ -59,7 +59,7 @@ TEST_F(BulletinRunTest, SmallBoardByteForByte) {
   board.writeStandardConfig();
   const RunResult result = run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(result.err, "");
   const std::string expected = expectedBulletin(
       {},
@@ -170,7 +170,7 @@ TEST_F(BulletinRunTest, BulletinThatAnotherUserMayNotWrite) {
                                       fs::perms::others_read | fs::perms::others_exec);
   const RunResult result = runQuillory(board.dir.path.string(), {}, {.user = kOtherUser, .group = kOtherGroup});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - TOP15.BBS\n");
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - TOP15.BBS\n");
   EXPECT_EQ(result.err, "quillory: cannot write the bulletin TOP15.BBS: Permission denied\n");
   EXPECT_EQ(bulletin(), "the old bulletin");
 }
@@ -185,7 +185,7 @@ TEST_F(BulletinRunTest, BulletinOnStandardOutputFollowsTheConsole) {
   EXPECT_EQ(result.status, 0);
   board.writeStandardConfig();
   ASSERT_EQ(run().status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + bulletin() + " \n");
+  EXPECT_EQ(result.out, std::string(kBanner) + bulletin());
 }
 
 TEST_F(BulletinRunTest, WriteFailurePartWayLeavesTheOldBulletin) {
@@ -194,7 +194,7 @@ TEST_F(BulletinRunTest, WriteFailurePartWayLeavesTheOldBulletin) {
   writeFile(board.bulletinFile(), "the old bulletin");
   const RunResult result = runQuillory(board.dir.path.string(), {}, {.fileSizeLimit = 1000});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, std::string(kBanner) + "\\File Not Found - TOP15.BBS\n");
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - TOP15.BBS\n");
   EXPECT_EQ(result.err, "quillory: cannot write the bulletin TOP15.BBS: File too large\n");
   EXPECT_EQ(bulletin(), "the old bulletin");
   EXPECT_EQ(entries(), (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));

@@ -35,7 +35,7 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
     EXPECT_NE(shown.out.find("EXIT STATUS"), std::string::npos) << page;
   }
   EXPECT_EQ(runProgram((prefix.path / "bin/quillory-view").string(), prefix.path.string(), {"--version"}).out,
-            "quillory-view 1.0\n");
+            "quillory-view 1.0.0\n");
 }
 
 }  // namespace

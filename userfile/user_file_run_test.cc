@@ -98,7 +98,7 @@ TEST_F(UserFileRunTest, FilesWithoutWholeRecordsGiveEmptyTablesAndWarnings) {
   for (const auto& c : cases) {
     const RunResult result = run(std::string(c.size, '\xFF'));
     EXPECT_EQ(result.status, 0) << c.size;
-    EXPECT_EQ(result.out, std::string(kBanner) + " \n") << c.size;
+    EXPECT_EQ(result.out, std::string(kBanner)) << c.size;
     EXPECT_EQ(result.err, c.err) << c.size;
     EXPECT_EQ(bulletin(), expectedBulletin({}, {}, {})) << c.size;
   }
@@ -109,7 +109,7 @@ TEST_F(UserFileRunTest, PieceAfterTheLastWholeRecordIsNeverRead) {
   users.addRecord("Solo", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).truncateBy(1);
   const RunResult result = run(users.bytes);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(result.err, "quillory: warning: the user file " + kUserFileShown +
                             " ends in 1023 bytes that are not a whole record; they are not read\n");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Solo", 3), kEmptyWhole, kEmptyWhole}}, {}));
@@ -166,7 +166,7 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
       .addRecord("Fourth", "d", {.calls = 4});
   const RunResult failed = run(users.bytes);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out, std::string(kBanner) + "\\" + kUsersMissing);
+  EXPECT_EQ(failed.out, std::string(kBanner) + kUsersMissing);
   EXPECT_EQ(failed.err, "quillory: cannot read the user file " + kUserFileShown +
                             ": record 3, at byte 2048, has no NUL ending its full name\n");
   EXPECT_FALSE(std::filesystem::exists(board.bulletinFile()));
@@ -199,7 +199,7 @@ TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
   }
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + " \n");
+  EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
                                               {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
 #endif

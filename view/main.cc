@@ -130,7 +130,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    writeStdout("quillory-view 1.0\n");
+    writeStdout("quillory-view " QUILLORY_VERSION "\n");
     return 0;
   }
   if (options.file.empty()) throw ViewError("no bulletin named (see --help)");

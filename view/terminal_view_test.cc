@@ -109,7 +109,7 @@ TEST_F(ViewRunTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("--png OUT.png"), std::string::npos);
   const RunResult version = view({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "quillory-view 1.0\n");
+  EXPECT_EQ(version.out, "quillory-view 1.0.0\n");
 }
 
 TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
