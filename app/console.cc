@@ -1,8 +1,7 @@
 #include "app/console.h"
 
-#include <cstdlib>
-
 #include "base/ansi_colour.h"
+#include "base/terminal_conventions.h"
 
 namespace quillory {
 namespace {
@@ -37,20 +36,13 @@ void checkSpinner(FrameSink& frames) {
 }
 
 
-// The conventions of NO_COLOR (no-color.org) and of a dumb terminal, which
-// takes no escape sequences.
-bool coloursWanted() {
-  const char* noColour = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
-}
 
 }  // namespace
 
 void openConsole(Console& console, int fd) {
   console.fd = fd;
   console.isTerminal = openTerminal(fd, console.ansi);
-  console.colours = console.isTerminal && coloursWanted();
+  console.colours = console.isTerminal && !noColourAsked() && !isDumbTerminal();
   console.pending.clear();
 }
 

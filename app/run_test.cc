@@ -266,6 +266,30 @@ std::vector<std::string> screenRows(std::string_view out) {
   return rows;
 }
 
+// NO_COLOR and TERM=dumb: the screen's text without a colour, the spinner
+// as it is.
+TEST(TerminalTest, EnvironmentTurnsColoursOff) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a pseudo-terminal";
+#else
+  Board board;
+  board.writeStandardConfig();
+  board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
+  for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
+    const char* old = std::getenv(name);
+    const std::string saved = old ? old : "";
+    setenv(name, value, 1);
+    const RunResult result = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
+    old ? setenv(name, saved.c_str(), 1) : unsetenv(name);
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << name;
+    EXPECT_TRUE(result.out.starts_with("Quillory 1.0 by Brantwick\r\nBrantwick's Top 15 Users\r\n")) << name;
+  }
+  // Quiet on a terminal too.
+  EXPECT_EQ(runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {"--quiet"}).out, "");
+#endif
+}
+
 TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
   if (kOnWindows) GTEST_SKIP() << "needs a pseudo-terminal";
   Board board;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_conventions.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "view/html_view.h"
@@ -41,12 +42,18 @@ void writeStdout(std::string_view bytes) {
   std::fflush(stdout);
 }
 
-// Waits for Enter, as the board does at "@MORE@", then clears the prompt.
-void pause() {
-  writeStdout("\x1b[0;97;40m(more: press Enter)\x1b[0m");
+// Waits for Enter, as the board does at "@MORE@", then clears the prompt;
+// a dumb terminal gets no escape sequence, only blanks over it.
+void pause(bool colours) {
+  constexpr std::string_view kPrompt = "(more: press Enter)";
+  if (colours) {
+    writeStdout("\x1b[0;97;40m" + std::string(kPrompt) + "\x1b[0m");
+  } else {
+    writeStdout(kPrompt);
+  }
   for (int c; (c = std::getchar()) != EOF && c != '\n';) {
   }
-  writeStdout("\r\x1b[2K");
+  writeStdout(isDumbTerminal() ? "\r" + std::string(kPrompt.size(), ' ') + "\r" : std::string("\r\x1b[2K"));
 }
 
 enum class ColourWhen { Auto, Always, Never };
@@ -54,11 +61,13 @@ enum class ColourWhen { Auto, Always, Never };
 void showOnTerminal(std::string_view bulletin, ColourWhen when) {
   const bool terminal = outputIsTerminal();
   const bool interactive = terminal && inputIsTerminal();
-  const bool colours = when == ColourWhen::Always || (when == ColourWhen::Auto && terminal);
+  const bool colours =
+      when == ColourWhen::Always || (when == ColourWhen::Auto && terminal && !noColourAsked() && !isDumbTerminal());
   if (terminal) prepareTerminal(colours);
   const std::vector<std::string> pages = terminalPages(bulletin, colours);
   for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0 && interactive) pause();
+    // The prompt is the viewer's own: coloured unless the environment says no.
+    if (i > 0 && interactive) pause(!noColourAsked() && !isDumbTerminal());
     writeStdout(pages[i]);
   }
 }
@@ -76,7 +85,7 @@ ColourWhen colourWhen(std::string_view value) {
   if (value == "auto") return ColourWhen::Auto;
   if (value == "always") return ColourWhen::Always;
   if (value == "never") return ColourWhen::Never;
-  throw ViewError("--color takes always, never or auto, not '" + std::string(value) + "' (see --help)");
+  throw UsageError("--color takes always, never or auto, not '" + std::string(value) + "' (see --help)");
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -91,18 +100,18 @@ Options parseArguments(int argc, char** argv) {
     } else if (!optionsEnded && arg == "--version") {
       options.version = true;
     } else if (!optionsEnded && (arg == "--html" || arg == "--png")) {
-      if (i + 1 == argc) throw ViewError(std::string(arg) + " needs a file name (see --help)");
+      if (i + 1 == argc) throw UsageError(std::string(arg) + " needs a file name (see --help)");
       (arg == "--html" ? options.html : options.png) = argv[++i];
     } else if (!optionsEnded && arg.starts_with("--color=")) {
       options.colour = colourWhen(arg.substr(8));
     } else if (!optionsEnded && arg == "--color") {
       options.colour = ColourWhen::Always;
     } else if (!optionsEnded && arg.starts_with("-") && arg != "-") {
-      throw ViewError("unknown option " + std::string(arg) + " (see --help)");
+      throw UsageError("unknown option " + std::string(arg) + " (see --help)");
     } else if (options.file.empty()) {
       options.file = arg;
     } else {
-      throw ViewError("one bulletin at a time (see --help)");
+      throw UsageError("one bulletin at a time (see --help)");
     }
   }
   return options;
@@ -133,7 +142,7 @@ int run(int argc, char** argv) {
     writeStdout("quillory-view " QUILLORY_VERSION "\n");
     return 0;
   }
-  if (options.file.empty()) throw ViewError("no bulletin named (see --help)");
+  if (options.file.empty()) throw UsageError("no bulletin named (see --help)");
   if (!options.png.empty() && !pngAvailable()) drawPng("");
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
@@ -157,6 +166,9 @@ int main(int argc, char** argv) {
 #endif
   try {
     return quillory::view::run(argc, argv);
+  } catch (const quillory::view::UsageError& e) {
+    std::fprintf(stderr, "quillory-view: %s\n", e.what());
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillory-view: %s\n", e.what());
     return 1;

@@ -133,7 +133,8 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
   };
   for (const auto& c : cases) {
     const RunResult result = view(c.args);
-    EXPECT_EQ(result.status, 1) << c.err;
+    // A command line it cannot take is a usage error, as with the GNU tools.
+    EXPECT_EQ(result.status, c.err.ends_with("(see --help)\n") ? 2 : 1) << c.err;
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
   }
@@ -164,6 +165,25 @@ TEST_F(ViewRunTest, ColourModes) {
   // Only the pause prompt is coloured.
   EXPECT_EQ(onTerminal.out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(onTerminal.out.find("\x1b[0;93;44m"), std::string::npos);
+}
+
+// NO_COLOR and TERM=dumb, for the auto colours on a terminal; an explicit
+// --color=always still colours under NO_COLOR.
+TEST_F(ViewRunTest, EnvironmentTurnsColoursOff) {
+  writeFile(dir.file("b.bbs"), kBulletin);
+  for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
+    const char* old = std::getenv(name);
+    const std::string saved = old ? old : "";
+    setenv(name, value, 1);
+    const RunResult plain = runOnTerminal(QUILLORY_VIEW_BINARY, dir.path.string(), {"b.bbs"}, "(more: press Enter)", "\n");
+    const RunResult always = runOnTerminal(QUILLORY_VIEW_BINARY, dir.path.string(), {"--color=always", "b.bbs"},
+                                           "(more: press Enter)", "\n");
+    old ? setenv(name, saved.c_str(), 1) : unsetenv(name);
+    EXPECT_EQ(plain.status, 0) << name;
+    EXPECT_EQ(plain.out.find("\x1b[0;"), std::string::npos) << name;
+    EXPECT_EQ(plain.out.find("\x1b[2J"), std::string::npos) << name;
+    EXPECT_NE(always.out.find("\x1b[0;93;44m"), std::string::npos) << name;
+  }
 }
 
 TEST_F(ViewRunTest, FilesAreFoundAsQuilloryFindsThem) {
