@@ -86,7 +86,9 @@ TEST(OptionsTest, OptionWordsBeforeTheConfigurationPath) {
     } else {
       EXPECT_EQ(result.out, c.out) << shown;
     }
-    if (c.status != 1) EXPECT_EQ(result.err, c.err) << shown;
+    if (c.status != 1) {
+      EXPECT_EQ(result.err, c.err) << shown;
+    }
   }
   EXPECT_TRUE(runQuillory(board.dir.path.string(), {"--quiet", "missing.cfg"}).err.starts_with(
       "quillory: cannot open the configuration missing.cfg: no entry matching"));
