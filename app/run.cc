@@ -107,7 +107,7 @@ void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::str
   if (context.stage != ErrorStage::None) {
     showLastFrame(spinner);
     writeText(spinner.console, kFailurePrefix);
-    writeLine(spinner.console, printable(path));
+    writeLine(spinner.console, printable(cutWhenTooLong(path)));
   }
   writeError(spinner.console, reason);
 }

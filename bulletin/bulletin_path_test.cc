@@ -228,7 +228,11 @@ TEST_F(BulletinPathTest, HugePathFailsAtOnce) {
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("): the path is 400019 bytes long; at most 4096 are allowed\n")) << result.err.substr(result.err.size() - 100);
+  // Shown cut to its first 100 bytes, on standard output and standard error.
+  const std::string cut = dots.substr(0, 100) + "...";
+  EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - " + cut + "\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file " + cut + " (" + cut +
+                            "): the path is 400019 bytes long; at most 4096 are allowed\n");
 }
 
 // Runs quillory under strace, which holds one system call of the bulletin's

@@ -131,7 +131,7 @@ struct Walk {
 };
 
 std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
-  return printable(shown) + " is a link owned by uid " + std::to_string(owner) +
+  return shownHostPath(shown) + " is a link owned by uid " + std::to_string(owner) +
          "; only links of root or of the running user are followed";
 }
 
@@ -238,7 +238,7 @@ HostPath lookUpDosPath(std::string_view dosPath) {
       // A descriptor of this process stands for itself; no other link of
       // /proc names a path that can be walked.
       if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
-        return fail(printable(shown) + " is a link of /proc that names no file to follow");
+        return fail(shownHostPath(shown) + " is a link of /proc that names no file to follow");
       }
       host.name = step.name;
       host.problem = takeOwnDescriptor(host, step.name);

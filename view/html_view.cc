@@ -1,6 +1,6 @@
 #include "view/html_view.h"
 
-#include "view/cp437.h"
+#include "base/cp437.h"
 #include "view/display_codes.h"
 
 namespace quillory::view {

@@ -1,7 +1,7 @@
 #include "view/terminal_view.h"
 
 #include "base/ansi_colour.h"
-#include "view/cp437.h"
+#include "base/cp437.h"
 #include "view/display_codes.h"
 
 namespace quillory::view {

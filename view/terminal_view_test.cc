@@ -7,7 +7,7 @@
 #include <random>
 
 #include "testing/board.h"
-#include "view/cp437.h"
+#include "base/cp437.h"
 #include "view/html_view.h"
 #include "view/png_view.h"
 

@@ -1,8 +1,8 @@
-#include "view/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 
-namespace quillory::view {
+namespace quillory {
 namespace {
 
 // UTF-8 of every byte, in byte order.
@@ -45,4 +45,4 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
 
 std::string_view cp437ToUtf8(unsigned char byte) { return kGlyphs[byte]; }
 
-}  // namespace quillory::view
+}  // namespace quillory
