@@ -74,7 +74,7 @@ void showBanner(Console& console) {
 }
 
 FileIdentity scanUserFile(const RunContext& context, TopTables& tables, ProgressSpinner& spinner) {
-  UserFile users = openUserFile(context.site.usersPath);
+  UserFile users = openUserFile(context.site.usersPath, driveRootOf(context.site, context.site.usersPath));
   const std::string paths = shownPaths(users.file.hostPath, context.site.usersPath);
   if (users.recordCount == 0) {
     writeError(spinner.console, "warning: the user file " + paths + " holds no whole record; the bulletin lists no one");
@@ -84,8 +84,17 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
                                     (users.tailBytes == 1 ? " byte" : " bytes") +
                                     " that are not a whole record; they are not read");
   }
-  scanRecords(users, context.site.nameMode, excludedNamesOf(context.site.excludedNames), tables, spinner.frames);
+  ExcludedNames excluded = excludedNamesOf(context.site.excludedNames);
+  scanRecords(users, context.site.nameMode, excluded, tables, spinner.frames);
   closeFile(users.file);
+  // A misspelt name shows up the first night.
+  for (size_t i = 0; i < context.site.excludedNames.size(); ++i) {
+    const std::string& name = context.site.excludedNames[i];
+    if (wasMatched(excluded, name)) continue;
+    writeError(spinner.console, "warning: line " + std::to_string(context.site.excludedLines[i]) +
+                                    " of the configuration leaves out \"" + shownConfiguredPath(name) +
+                                    "\", but no record has that name");
+  }
   return users.file.identity;
 }
 
@@ -138,6 +147,7 @@ int runQuillory(std::string_view commandLine, Console& console) {
     context.stage = ErrorStage::NoConfig;
     const FileContents config = readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes);
     context.site = loadSiteConfig(config, context.configLookup);
+    for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
 
     context.stage = ErrorStage::NoUsersDat;
     TopTables tables;

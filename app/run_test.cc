@@ -90,8 +90,9 @@ TEST(OptionsTest, OptionWordsBeforeTheConfigurationPath) {
       EXPECT_EQ(result.err, c.err) << shown;
     }
   }
-  EXPECT_TRUE(runQuillory(board.dir.path.string(), {"--quiet", "missing.cfg"}).err.starts_with(
-      "quillory: cannot open the configuration missing.cfg: no entry matching"));
+  EXPECT_TRUE(runQuillory(board.dir.path.string(), {"--quiet", "missing.cfg"})
+                  .err.starts_with("quillory: cannot open the configuration " +
+                                   messagePaths(board, "missing.cfg", "missing.cfg") + ": no entry matching"));
 }
 
 // Runs of the real binary with standard output a file: what a log receives.
@@ -195,6 +196,37 @@ TEST_F(ConfigRunTest, CommandLineNamesTheConfiguration) {
   board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"}, "a.cfg b.cfg");
   EXPECT_EQ(run({"a.cfg", "b.cfg"}).status, 0);
   EXPECT_EQ(run({"  A.CFG B.CFG"}).status, 0);
+}
+
+// A board kept for a DOS emulator: its configuration names drive C:, which
+// a DRIVE line puts in a folder of the host (here a relative one).
+TEST_F(ConfigRunTest, DriveLineFindsTheBoardInTheEmulatorsFolder) {
+  fs::create_directories(board.dir.path / "dos" / "bbs" / "mwork");
+  fs::rename(board.usersFile(), board.dir.path / "dos" / "bbs" / "mwork" / "users.dat");
+  for (const std::string usersLine : {"C:\\BBS", "c:BBS"}) {
+    board.writeConfig({usersLine, "C:\\BBS\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: dos"});
+    const RunResult result = run();
+    EXPECT_EQ(result.status, 0) << usersLine << ": " << result.err;
+    EXPECT_EQ(result.err, "") << usersLine;
+    EXPECT_NE(readFile(board.dir.file("dos/bbs/TOP15.BBS")).find("Ann"), std::string::npos) << usersLine;
+    fs::remove(board.dir.path / "dos" / "bbs" / "TOP15.BBS");
+  }
+  // Messages show the host path tried and the configured path.
+  board.writeConfig({"C:\\BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: elsewhere"});
+  const RunResult missing = run();
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("quillory: cannot open the user file " +
+                                      messagePaths(board, "elsewhere/BBS/MWORK/USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT")))
+      << missing.err;
+}
+
+// An EXCLUDE name that matched no record is said after the pass, by its line.
+TEST_F(ConfigRunTest, ExcludedNameThatMatchedNoRecordIsReported) {
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE annie", "EXCLUDE Anne"});
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner));
+  EXPECT_EQ(result.err, "quillory: warning: line 9 of the configuration leaves out \"Anne\", but no record has that name\n");
 }
 
 // The path as typed is found first, though the message shows it upper-cased.

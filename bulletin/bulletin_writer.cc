@@ -146,7 +146,8 @@ std::string shownName(std::string_view name) {
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
                                        const TopTables& tables) {
   const std::string bulletin = renderBulletin(site, tables);
-  OutputFile file = openForWriting(site.bulletinPath, "the bulletin", protectedFiles);
+  OutputFile file =
+      openForWriting(site.bulletinPath, "the bulletin", protectedFiles, driveRootOf(site, site.bulletinPath));
   writeBytes(file, bulletin);
   closeFile(file);
   return file.warnings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,20 @@ struct SiteConfig {
   std::string nameColor;
   std::string numberColor;
   // Lines after the seventh of the form "EXCLUDE name": users left out of
-  // every table, each name trimmed of blanks.
+  // every table, each name trimmed of blanks, with its line's number (from 1).
   std::vector<std::string> excludedNames;
+  std::vector<size_t> excludedLines;
+  // Lines after the seventh of the form "DRIVE C: /host/path": where each
+  // drive letter's root is on the host; empty for a drive without one.
+  std::array<std::string, 26> drives;
+  // Slips the sysop should hear of; the run goes on as configured.
+  std::vector<std::string> warnings;
 };
+
+// Where a configured path (line 1's, after its blanks, or line 2's as
+// written) that begins with a mapped drive letter is found: the drive's host
+// path, else nothing.
+std::string_view driveRootOf(const SiteConfig& site, std::string_view configuredPath);
 
 // The values of the first seven lines and the names of the EXCLUDE lines
 // after them; `lines` must hold at least seven.

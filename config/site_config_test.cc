@@ -85,5 +85,71 @@ TEST(SiteConfigTest, ExcludeLinesAfterTheSeventh) {
   EXPECT_EQ(normaliseSiteConfig(lines).excludedNames, (std::vector<std::string>{"b", "c"}));
 }
 
+std::vector<std::string> withNotes(std::vector<std::string> notes) {
+  std::vector<std::string> lines = withLine(0, "C:\\BBS");
+  lines.insert(lines.end(), notes.begin(), notes.end());
+  return lines;
+}
+
+TEST(SiteConfigTest, DriveLinesMapDriveLetters) {
+  const SiteConfig site = normaliseSiteConfig(withNotes({"DRIVE C: /home/sysop/dos", "  drive d:   relative/d  ",
+                                                         "DRIVE c: /elsewhere", "Drivers are loaded at boot"}));
+  EXPECT_EQ(site.drives['c' - 'a'], "/home/sysop/dos");
+  EXPECT_EQ(site.drives['d' - 'a'], "relative/d");
+  EXPECT_EQ(site.drives['e' - 'a'], "");
+  EXPECT_EQ(site.warnings, std::vector<std::string>{"line 10 of the configuration, \"DRIVE c: /elsewhere\", is "
+                                                    "ignored: an earlier line maps the same drive"});
+  const struct {
+    std::string path;
+    std::string root;
+  } cases[] = {
+      {"C:\\BBS", "/home/sysop/dos"}, {"c:BBS", "/home/sysop/dos"}, {"D:\\X", "relative/d"},
+      {"E:\\BBS", ""},             {" C:\\BBS", ""},               {"BBS", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(driveRootOf(site, c.path), c.root) << c.path;
+}
+
+// What the sysop hears of at once: each slip is one warning, and the lines
+// that are fine give none.
+TEST(SiteConfigTest, WarningsForSlips) {
+  const std::string excludeWhy = "is ignored: EXCLUDE needs a blank, then a name";
+  const std::string driveWhy = "is ignored: DRIVE needs a blank, a drive letter and a colon, a blank, then a host path";
+  const struct {
+    std::vector<std::string> lines;  // line 3, lines 4 to 7, then the notes
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"alias", "@X09", "@X0e", "@x0B", "", "EXCLUDE Bob", "DRIVE C: /x", "a note", "EXCLUDED Bob", "EXCLUDE1 x",
+        "Drivers", "\tEXCLUDE guest"},
+       {}},
+      {{"", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE:Bob", "EXCLUDE=Bob", "EXCLUDE\tBob", "EXCLUDE", "  exclude   "},
+       {"line 8 of the configuration, \"EXCLUDE:Bob\", " + excludeWhy,
+        "line 9 of the configuration, \"EXCLUDE=Bob\", " + excludeWhy,
+        "line 10 of the configuration, \"EXCLUDE?Bob\", " + excludeWhy,
+        "line 11 of the configuration, \"EXCLUDE\", " + excludeWhy,
+        "line 12 of the configuration, \"  exclude   \", " + excludeWhy}},
+      {{"", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C /x", "DRIVE CC: /x", "DRIVE C:", "DRIVE 1: /x"},
+       {"line 8 of the configuration, \"DRIVE C /x\", " + driveWhy,
+        "line 9 of the configuration, \"DRIVE CC: /x\", " + driveWhy,
+        "line 10 of the configuration, \"DRIVE C:\", " + driveWhy,
+        "line 11 of the configuration, \"DRIVE 1: /x\", " + driveWhy}},
+      {{"  Aliases ", "@X09", "@X0E", "@X0B", "@X0F"},
+       {"line 3 of the configuration, \"Aliases\", is not ALIAS alone: users are listed by their full names"}},
+      {{"by alias", "@X09", "@X0E", "@X0B", "@X0F"},
+       {"line 3 of the configuration, \"by alias\", is not ALIAS alone: users are listed by their full names"}},
+      {{"", "@Z09", "X0E", "@X0G", "@X0Fmore"},
+       {"line 4 of the configuration, \"@Z09\", is not a colour code (@X and two hexadecimal digits); it is "
+        "written as it is",
+        "line 5 of the configuration, \"X0E\", is not a colour code (@X and two hexadecimal digits); it is "
+        "written as it is",
+        "line 6 of the configuration, \"@X0G\", is not a colour code (@X and two hexadecimal digits); it is "
+        "written as it is"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines{"C:\\BBS", "TOP15.BBS"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(normaliseSiteConfig(lines).warnings, c.warnings) << c.lines[0];
+  }
+}
+
 }  // namespace
 }  // namespace quillory

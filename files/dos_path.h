@@ -61,7 +61,9 @@ struct HostPath {
 #endif
 };
 
-HostPath lookUpDosPath(std::string_view dosPath);
+// `driveRoot`, when not empty, is the host folder that the path's drive
+// stands for (a DOS emulator's drive C:); the path is then found below it.
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot = {});
 
 #ifndef _WIN32
 // Opens what lookUpDosPath found, with `flags`, never following a link, and

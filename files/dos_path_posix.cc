@@ -182,14 +182,19 @@ std::string takeOwnDescriptor(HostPath& host, std::string_view name) {
 
 }  // namespace
 
-HostPath lookUpDosPath(std::string_view dosPath) {
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   std::string_view trimmed = withoutTrailingBlanks(dosPath);
   std::string_view rest = trimmed;
   if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
-  const bool fromRoot = !rest.empty() && isDosSeparator(rest.front());
+  // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its host folder.
+  const bool fromRoot = driveRoot.empty() ? !rest.empty() && isDosSeparator(rest.front()) : driveRoot.front() == '/';
   const std::vector<std::string_view> components = dosComponents(rest);
   HostPath host;
-  if (fromRoot) host.path.push_back('/');
+  if (!driveRoot.empty()) {
+    host.path = driveRoot;
+  } else if (fromRoot) {
+    host.path.push_back('/');
+  }
   const auto appendRest = [&](size_t from) {
     for (size_t i = from; i < components.size(); ++i) appendComponent(host.path, components[i]);
   };
@@ -207,6 +212,14 @@ HostPath lookUpDosPath(std::string_view dosPath) {
   }
   for (auto it = components.rbegin(); it != components.rend(); ++it) walk.pending.push_back({std::string(*it)});
   walk.configuredLeft = components.size();
+  // The drive's host folder is walked first, as written, by the same rules as a link.
+  std::vector<Step> rootNames;
+  for (size_t start = 0; start < driveRoot.size();) {
+    const size_t end = std::min(driveRoot.find('/', start), driveRoot.size());
+    if (end > start) rootNames.push_back({std::string(driveRoot.substr(start, end - start)), true});
+    start = end + 1;
+  }
+  walk.pending.insert(walk.pending.end(), rootNames.rbegin(), rootNames.rend());
   // Where the links at the end of the path lead, for messages.
   std::string linked;
   const auto fail = [&](std::string problem) {

@@ -67,9 +67,11 @@ std::string missingDirectoryReason(const std::wstring& full) {
 
 }  // namespace
 
-HostPath lookUpDosPath(std::string_view dosPath) {
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
-  const std::string path = normalised(trimmed);
+  // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its folder.
+  const std::string path = normalised(driveRoot.empty() ? std::string(trimmed)
+                                                        : std::string(driveRoot) + "\\" + std::string(trimmed.substr(2)));
   HostPath host;
   host.path = path;
   const bool drive = path.size() >= 2 && path[1] == ':';

@@ -38,15 +38,15 @@ void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string
   failOnFile(doing("cannot open ", role), hostPath, dosPath, reason);
 }
 
-HostPath findExisting(std::string_view dosPath, std::string_view role) {
-  HostPath host = lookUpDosPath(dosPath);
+HostPath findExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
+  HostPath host = lookUpDosPath(dosPath, driveRoot);
   if (!host.problem.empty()) failToOpen(host.path, dosPath, role, host.problem);
   if (!host.found) failToOpen(host.path, dosPath, role, noEntryReason(host));
   return host;
 }
 
-InputFile openForReading(std::string_view dosPath, std::string_view role) {
-  OpenedInput opened = openExisting(dosPath, role);
+InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
+  OpenedInput opened = openExisting(dosPath, role, driveRoot);
   if (opened.kind != FileKind::Regular) {
     failToOpen(opened.hostPath, dosPath, role, kindReason(opened.kind) + "; it must be a regular file");
   }

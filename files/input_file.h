@@ -25,7 +25,8 @@ struct InputFile {
 // blocking (a FIFO never makes it wait). Never creates or truncates
 // anything. Throws RunFailure, with the reason, when the file is missing,
 // cannot be opened or is not a regular file.
-InputFile openForReading(std::string_view dosPath, std::string_view role);
+// `driveRoot`, when not empty, is where the path's drive is on the host.
+InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
 // The file's current length in bytes.
 std::int64_t fileLength(const InputFile& file);
 // Fills `out` with the bytes at `offset`; bytes beyond the current end of the
@@ -62,9 +63,9 @@ struct OpenedInput {
                              std::string_view reason);
 // Looks the file up; throws RunFailure, as "cannot open ROLE ...", when the
 // path cannot be used or names no entry.
-HostPath findExisting(std::string_view dosPath, std::string_view role);
+HostPath findExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot);
 // Finds the file, opens it without blocking and readies it for reads that
 // may wait. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role);
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
 
 }  // namespace quillory

@@ -7,8 +7,8 @@
 
 namespace quillory {
 
-OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
-  HostPath host = findExisting(dosPath, role);
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
+  HostPath host = findExisting(dosPath, role, driveRoot);
   OpenedInput opened;
   opened.hostPath = host.path;
   if (host.ownDescriptor.isOpen()) {

@@ -10,8 +10,8 @@ namespace quillory {
 // Opened for reading only, letting the board go on reading, writing and even
 // deleting the file; nothing is locked. A directory is only named: it cannot
 // be opened as a file.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role) {
-  const HostPath host = findExisting(dosPath, role);
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
+  const HostPath host = findExisting(dosPath, role, driveRoot);
   OpenedInput opened;
   opened.hostPath = host.path;
   const DWORD attributes = GetFileAttributesW(host.nativePath.c_str());

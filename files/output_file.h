@@ -48,8 +48,9 @@ struct OutputFile {
 // empty or unusable path, one that ends in a separator, a missing directory,
 // a directory, a block device, a socket, a FIFO that nobody reads, a file
 // that may not be written, or one of `protectedFiles`.
+// `driveRoot`, when not empty, is where the path's drive is on the host.
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles);
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {});
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // Appends the bytes unchanged. Throws RunFailure when they cannot all be written.

@@ -91,8 +91,8 @@ void syncDirectory(int dir) {
 }  // namespace
 
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles) {
-  HostPath host = lookUpDosPath(dosPath);
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
+  HostPath host = lookUpDosPath(dosPath, driveRoot);
   OutputFile file = outputAt(host, dosPath, role);
   if (host.ownDescriptor.isOpen()) return writeDirectlyTo(std::move(host.ownDescriptor), std::move(file), protectedFiles);
   struct stat old{};

@@ -83,8 +83,8 @@ bool replaceTarget(const OutputFile& file, DWORD& error) {
 }  // namespace
 
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles) {
-  const HostPath host = lookUpDosPath(dosPath);
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
+  const HostPath host = lookUpDosPath(dosPath, driveRoot);
   OutputFile file = outputAt(host, dosPath, role);
   file.nativeTarget = host.nativePath;
   // A reserved device name (NUL, CON, COM1, ...) is written directly, never replaced.

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TopTables tables;
   FrameSink frames;
   frames.check = [](FrameSink& sink) { sink.untilCheck = 1; };
-  const size_t offered = offerRecords(records, nameMode, {}, tables, frames);
+  ExcludedNames none;
+  const size_t offered = offerRecords(records, nameMode, none, tables, frames);
   const size_t whole = records.size() / kUserRecordSize;
   if (offered > whole || (offered < whole && displayName({records.data() + offered * kUserRecordSize}, nameMode))) {
     std::abort();

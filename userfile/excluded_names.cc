@@ -56,17 +56,21 @@ void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
 }
 
 // The whole comparison, for the few fields whose first bytes match a name.
-[[gnu::noinline]] bool fullNameMatches(const ExcludedNames& excluded, std::string_view field) {
+[[gnu::noinline]] bool fullNameMatches(ExcludedNames& excluded, std::string_view field) {
   const void* nul = std::memchr(field.data(), '\0', field.size());
   if (nul == nullptr) return false;
   const auto length = static_cast<size_t>(static_cast<const char*>(nul) - field.data());
   std::array<char, kNameFieldSize> bytes;
   for (size_t i = 0; i < length; ++i) bytes[i] = lowerAscii(field[i]);
-  return std::binary_search(excluded.folded.begin(), excluded.folded.end(), std::string_view(bytes.data(), length));
+  const std::string_view name(bytes.data(), length);
+  const auto found = std::lower_bound(excluded.folded.begin(), excluded.folded.end(), name);
+  if (found == excluded.folded.end() || *found != name) return false;
+  excluded.matched[static_cast<size_t>(found - excluded.folded.begin())] = true;
+  return true;
 }
 
 // Almost every field fails the first test, at the cost of one probe.
-inline bool fieldIsExcluded(const ExcludedNames& excluded, std::string_view field) {
+inline bool fieldIsExcluded(ExcludedNames& excluded, std::string_view field) {
   return hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
 }
 
@@ -80,6 +84,8 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   }
   if (excluded.folded.empty()) return excluded;
   std::sort(excluded.folded.begin(), excluded.folded.end());
+  excluded.folded.erase(std::unique(excluded.folded.begin(), excluded.folded.end()), excluded.folded.end());
+  excluded.matched.assign(excluded.folded.size(), false);
   // A quarter full at most, so that a miss mostly ends at its first slot.
   excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);
   for (const std::string& name : excluded.folded) {
@@ -90,9 +96,19 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   return excluded;
 }
 
-bool isExcluded(const ExcludedNames& excluded, UserRecord record) {
+bool isExcluded(ExcludedNames& excluded, UserRecord record) {
   if (excluded.prefixes.empty()) return false;
-  return fieldIsExcluded(excluded, fullNameField(record)) || fieldIsExcluded(excluded, aliasField(record));
+  // Both fields are looked at, so that a name matched only by an alias of a
+  // record left out by its full name still counts as matched.
+  const bool byFullName = fieldIsExcluded(excluded, fullNameField(record));
+  return fieldIsExcluded(excluded, aliasField(record)) || byFullName;
+}
+
+bool wasMatched(const ExcludedNames& excluded, std::string_view name) {
+  const std::string key = folded(name);
+  const auto found = std::lower_bound(excluded.folded.begin(), excluded.folded.end(), key);
+  return found != excluded.folded.end() && *found == key &&
+         excluded.matched[static_cast<size_t>(found - excluded.folded.begin())];
 }
 
 }  // namespace quillory

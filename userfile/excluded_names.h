@@ -13,6 +13,7 @@ namespace quillory {
 // letters folded to one case and every other byte exactly.
 struct ExcludedNames {
   std::vector<std::string> folded;  // sorted
+  std::vector<bool> matched;        // beside `folded`: some record had the name
   // A quick first test that almost every record fails: the first 8 bytes of
   // each name (up to its end) with bit 0x20 set in each, in an open-addressed
   // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
@@ -24,6 +25,9 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
 // Whether the record's full name or alias (each up to its NUL; a field
 // without one matches nothing) is one of the excluded names. With no names
 // it costs one test.
-bool isExcluded(const ExcludedNames& excluded, UserRecord record);
+// Notes in `excluded` which names matched.
+bool isExcluded(ExcludedNames& excluded, UserRecord record);
+// Whether some record offered so far had `name` as its full name or alias.
+bool wasMatched(const ExcludedNames& excluded, std::string_view name);
 
 }  // namespace quillory

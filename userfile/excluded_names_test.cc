@@ -10,7 +10,7 @@ namespace {
 using namespace quillory::testing;
 
 TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
-  const ExcludedNames excluded = excludedNamesOf({"The Sysop", "guest", "\x8E" "mile", "Ann "});
+  ExcludedNames excluded = excludedNamesOf({"The Sysop", "guest", "\x8E" "mile", "Ann "});
   const struct {
     std::string label;
     std::string fullName;
@@ -34,8 +34,10 @@ TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
     EXPECT_EQ(isExcluded(excluded, UserRecord{record.data()}), c.left) << c.label;
   }
   const std::string sysop = UserFileBuilder().addRecord("The Sysop", "", {}).bytes;
-  EXPECT_FALSE(isExcluded(excludedNamesOf({}), UserRecord{sysop.data()}));
-  EXPECT_FALSE(isExcluded(excludedNamesOf({std::string(61, 'x')}), UserRecord{sysop.data()}));
+  ExcludedNames none = excludedNamesOf({});
+  EXPECT_FALSE(isExcluded(none, UserRecord{sysop.data()}));
+  ExcludedNames tooLong = excludedNamesOf({std::string(61, 'x')});
+  EXPECT_FALSE(isExcluded(tooLong, UserRecord{sysop.data()}));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
   return field.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - field.data()));
 }
 
-size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
+size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                     TopTables& tables, FrameSink& frames) {
   const size_t count = records.size() / kUserRecordSize;
   for (size_t i = 0; i < count; ++i) {
@@ -73,16 +73,16 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, const E
   return count;
 }
 
-UserFile openUserFile(std::string_view usersPath) {
+UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot) {
   UserFile users;
-  users.file = openForReading(usersPath, "the user file");
+  users.file = openForReading(usersPath, "the user file", driveRoot);
   const std::int64_t length = fileLength(users.file);
   users.recordCount = length / static_cast<std::int64_t>(kUserRecordSize);
   users.tailBytes = length % static_cast<std::int64_t>(kUserRecordSize);
   return users;
 }
 
-void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
+void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
                  FrameSink& frames) {
   const auto buffer = allocateReadBuffer();
   for (std::int64_t first = 0; first < users.recordCount; first += kRecordsPerRead) {

@@ -37,7 +37,7 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
 // excluded record turns it too but changes no table. Returns how many were
 // read: all of them, or those before the first record that has no display
 // name.
-size_t offerRecords(std::string_view records, std::string_view nameMode, const ExcludedNames& excluded,
+size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                     TopTables& tables, FrameSink& frames);
 
 // The open user file and its whole records, counted once at the open.
@@ -49,12 +49,13 @@ struct UserFile {
 
 // Opens the user file for the pass. Throws RunFailure, with the reason, when
 // it cannot be opened or is not a regular file.
-UserFile openUserFile(std::string_view usersPath);
+// `driveRoot`, when not empty, is where the path's drive is on the host.
+UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {});
 
 // Offers every whole record of the file, read in large chunks; bytes beyond
 // the file's current end read as zeros. Throws RunFailure when a read fails
 // or a record has no display name.
-void scanRecords(const UserFile& users, std::string_view nameMode, const ExcludedNames& excluded, TopTables& tables,
+void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
                  FrameSink& frames);
 
 }  // namespace quillory

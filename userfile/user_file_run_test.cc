@@ -45,7 +45,8 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   std::filesystem::resize_file(dir.path / "users.dat", 1024 + 420);
   TopTables tables;
   FrameCount frames;
-  scanRecords(file, "", {}, tables, frames.sink);
+  ExcludedNames none;
+  scanRecords(file, "", none, tables, frames.sink);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Two");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);

@@ -80,7 +80,8 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   for (const auto& c : cases) {
     TopTables tables;
     Frames frames;
-    EXPECT_EQ(offerRecords(c.records, c.nameMode, {}, tables, frames.sink), c.offered) << c.label;
+    ExcludedNames none;
+    EXPECT_EQ(offerRecords(c.records, c.nameMode, none, tables, frames.sink), c.offered) << c.label;
     std::string expectedFrames;
     for (size_t i = 0; i < c.offered; ++i) expectedFrames += "/-\\|/-\\";
     EXPECT_EQ(frames.shown, expectedFrames) << c.label;
@@ -100,12 +101,17 @@ TEST(OfferRecordsTest, ExcludedRecordsTurnTheSpinnerButChangeNoTable) {
                               oneRecord("guest", std::string(61, 'x'), {.calls = 5});
   TopTables tables;
   Frames frames;
-  EXPECT_EQ(offerRecords(records, "", excludedNamesOf({"SYSOP", "Guest"}), tables, frames.sink), 3u);
+  ExcludedNames excluded = excludedNamesOf({"SYSOP", "Guest", "Nobody"});
+  EXPECT_EQ(offerRecords(records, "", excluded, tables, frames.sink), 3u);
+  EXPECT_TRUE(wasMatched(excluded, "sysop"));  // by the alias of a record
+  EXPECT_TRUE(wasMatched(excluded, "GUEST"));
+  EXPECT_FALSE(wasMatched(excluded, "Nobody"));
   EXPECT_EQ(frames.shown, "/-\\|/-\\/-\\|/-\\/-\\|/-\\");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Ann");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).value, 0.0f);
   // The chosen name field must still end in a NUL.
-  EXPECT_EQ(offerRecords(records, "ALIAS", excludedNamesOf({"guest"}), tables, frames.sink), 2u);
+  ExcludedNames guest = excludedNamesOf({"guest"});
+  EXPECT_EQ(offerRecords(records, "ALIAS", guest, tables, frames.sink), 2u);
 }
 
 }  // namespace
