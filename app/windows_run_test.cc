@@ -87,7 +87,7 @@ TEST_F(WindowsRunTest, HelpAndVersion) {
   EXPECT_EQ(run({"--version"}).out, "quillory 1.0.0\r\n");
   const ProgramResult help = run({"-h"});
   EXPECT_EQ(help.status, 0u);
-  EXPECT_TRUE(help.out.starts_with("Usage: quillory [CONFIG]\r\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: quillory [OPTION]... [CONFIG]\r\n"));
 }
 
 // quillory-view on Windows: the text with CR LF line ends, a web page, and
