@@ -1,7 +1,9 @@
 // Writes a deterministic user file of plausible users: the sample board and
-// the benchmark's large boards. The same seed always gives the same bytes.
+// the benchmark's large boards. The same seed always gives the same bytes,
+// on every machine. Names and aliases are unique within a board, as boards
+// keep them: once a name has been given, it comes again with a number.
 //
-//   quillory-make-board [--extremes] [--rising] [--seed N] RECORDS OUTPUT
+//   quillory-make-board [--extremes] [--rising] [--no-guest] [--seed N] RECORDS OUTPUT
 
 #include <array>
 #include <cstdint>
@@ -51,20 +53,39 @@ void putName(char* field, const std::string& name) {
 }
 
 constexpr std::string_view kUsage =
-    "Usage: quillory-make-board [--extremes] [--rising] [--seed N] RECORDS OUTPUT\n"
+    "Usage: quillory-make-board [--extremes] [--rising] [--no-guest] [--seed N] RECORDS OUTPUT\n"
     "Write a user file of RECORDS plausible users to OUTPUT; the same seed always\n"
-    "gives the same bytes. Record 1 is the sysop's own account, \"Sysop\".\n"
+    "gives the same bytes. Record 1 is the sysop's own account, \"Sysop\", and\n"
+    "record 2 the guest account, \"Guest\". Names and aliases are unique.\n"
     "\n"
     "  --extremes  also counters near the 32-bit limit, negative counters and\n"
     "              aliases without an ending NUL, now and then\n"
     "  --rising    counters that rise with every record, so every offer leads\n"
+    "              (no sysop and no guest account)\n"
+    "  --no-guest  no guest account\n"
     "  --seed N    the seed (default 1994)\n"
     "  --help      show this help and exit\n";
 
 struct Style {
   bool extremes = false;
   bool rising = false;
+  bool guest = true;
 };
+
+// How often each name of the lists has been given, so that the next one is
+// unique: "Dial Tone", then "Dial Tone 2", "Dial Tone 3".
+struct NamesGiven {
+  std::array<std::uint32_t, kFirstNames.size() * kLastNames.size()> fullNames{};
+  std::array<std::uint32_t, kHandles.size()> handles{};
+};
+
+std::string numbered(std::string name, std::uint32_t& given) {
+  if (++given > 1) {
+    name.push_back(' ');
+    name.append(std::to_string(given));
+  }
+  return name;
+}
 
 // Mostly small counts and some zero; with extremes, a few negative and a rare
 // one near the 32-bit limit.
@@ -74,6 +95,18 @@ std::int32_t counter(Random& random, std::uint32_t typical, const Style& style) 
   if (style.extremes && roll < 110) return -static_cast<std::int32_t>(random.below(1000)) - 1;
   if (style.extremes && roll < 112) return 2147483647 - static_cast<std::int32_t>(random.below(100000));
   return static_cast<std::int32_t>(random.below(typical) + 1);
+}
+
+// The guest account, which every caller who would not sign up has used.
+void fillGuest(char* record) {
+  putName(record + kFullNameOffset, "Guest");
+  putName(record + kAliasOffset, "Guest");
+  encodeInt16(record + kCallsOffset, 2950);
+  encodeInt32(record + kUploadsOffset, 0);
+  encodeInt32(record + kDownloadsOffset, 1500);
+  encodeInt32(record + kUploadKilobytesOffset, 0);
+  encodeInt32(record + kDownloadKilobytesOffset, 7700000);
+  encodeInt32(record + kMessagesOffset, 3);
 }
 
 // The sysop calls most and moves the most files.
@@ -88,18 +121,21 @@ void fillSysop(char* record) {
   encodeInt32(record + kMessagesOffset, 4400);
 }
 
-void fillRecord(char* record, std::uint64_t index, const Style& style, Random& random) {
+void fillRecord(char* record, std::uint64_t index, const Style& style, Random& random, NamesGiven& given) {
   for (size_t i = 0; i < kUserRecordSize; i += 8) {
+    // Little-endian, whatever the machine.
     const std::uint64_t noise = random.next();
-    std::memcpy(record + i, &noise, 8);
+    for (size_t b = 0; b < 8; ++b) record[i + b] = static_cast<char>(noise >> (8 * b));
   }
-  std::string fullName = std::string(kFirstNames[random.below(kFirstNames.size())]) + " " +
-                         std::string(kLastNames[random.below(kLastNames.size())]);
-  std::string alias = std::string(kHandles[random.below(kHandles.size())]);
-  if (random.below(4) == 0) {
-    alias.push_back(' ');
-    alias.append(std::to_string(random.below(100)));
-  }
+  // One draw after the other: the order of two draws in one expression is the compiler's.
+  const std::uint32_t first = random.below(kFirstNames.size());
+  const std::uint32_t last = random.below(kLastNames.size());
+  const std::uint32_t handle = random.below(kHandles.size());
+  std::string pair(kFirstNames[first]);
+  pair.push_back(' ');
+  pair.append(kLastNames[last]);
+  const std::string fullName = numbered(std::move(pair), given.fullNames[first * kLastNames.size() + last]);
+  const std::string alias = numbered(std::string(kHandles[handle]), given.handles[handle]);
   putName(record + kFullNameOffset, fullName);
   putName(record + kAliasOffset, alias);
   if (style.extremes && random.below(1000) == 0) std::memset(record + kAliasOffset, 'X', kNameFieldSize);
@@ -151,6 +187,8 @@ int main(int argc, char** argv) {
       style.rising = true;
     } else if (arg == "--extremes") {
       style.extremes = true;
+    } else if (arg == "--no-guest") {
+      style.guest = false;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -165,10 +203,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Random random{seed};
+  NamesGiven given;
   std::vector<char> record(kUserRecordSize);
   for (std::uint64_t i = 0; i < records; ++i) {
-    fillRecord(record.data(), i, style, random);
+    fillRecord(record.data(), i, style, random, given);
     if (i == 0 && !style.rising) fillSysop(record.data());
+    if (i == 1 && !style.rising && style.guest) fillGuest(record.data());
     if (std::fwrite(record.data(), 1, kUserRecordSize, out) != kUserRecordSize) {
       std::perror(positional[1].c_str());
       std::fclose(out);
