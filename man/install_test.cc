@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "testing/board.h"
 
@@ -36,6 +38,42 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   }
   EXPECT_EQ(runProgram((prefix.path / "bin/quillory-view").string(), prefix.path.string(), {"--version"}).out,
             "quillory-view 1.0.0\n");
+  // The example board runs as it is, and the README's picture is beside it.
+  EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory/docs/sample-bulletin.png"));
+  ScratchDir board;
+  fs::copy(prefix.path / "share/doc/quillory/examples", board.path, fs::copy_options::recursive);
+  const RunResult example = runProgram((prefix.path / "bin/quillory").string(), board.path.string(), {"--quiet"});
+  EXPECT_EQ(example.status, 0) << example.err;
+  EXPECT_EQ(example.out + example.err, "");
+  EXPECT_TRUE(fs::exists(board.path / "TOP15.BBS"));
+}
+
+// The systemd unit as shipped: valid, and sandboxed well below the exposure
+// that systemd-analyze calls medium (3.0). Where the tool is missing this
+// skips, but not under CI, whose install must not turn it into a skip.
+TEST(InstallTest, SystemdUnitIsValidAndSandboxed) {
+  if (access("/usr/bin/systemd-analyze", X_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "systemd-analyze is missing under CI";
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  }
+  ScratchDir units;
+  std::string service = readFile(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory.service");
+  const std::string shipped = "ExecStart=/usr/bin/quillory ";
+  ASSERT_NE(service.find(shipped), std::string::npos);
+  service.replace(service.find(shipped), shipped.size(), "ExecStart=" + std::string(QUILLORY_BINARY) + " ");
+  writeFile(units.file("quillory.service"), service);
+  fs::copy(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory.timer", units.path / "quillory.timer");
+  const RunResult verify = runProgram("/usr/bin/systemd-analyze", units.path.string(),
+                                      {"verify", "--man=no", "quillory.service", "quillory.timer"});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  EXPECT_EQ(verify.err, "");
+  const RunResult security = runProgram("/usr/bin/systemd-analyze", units.path.string(),
+                                        {"security", "--offline=yes", "--no-pager", units.file("quillory.service")});
+  const size_t overall = security.out.find("Overall exposure level for quillory.service: ");
+  ASSERT_NE(overall, std::string::npos) << security.out << security.err;
+  const double exposure = std::stod(security.out.substr(overall + 46));
+  EXPECT_LT(exposure, 3.0) << security.out;
 }
 
 }  // namespace
