@@ -22,7 +22,9 @@ constexpr std::string_view kUsage =
     "\n"
     "CONFIG is the configuration file, QUILLORY.CFG in the current directory\n"
     "when none is given. Its seven lines name the board's directory, the\n"
-    "bulletin to write, the name mode and four colour codes.\n"
+    "bulletin to write, the name mode and four colour codes; lines after them\n"
+    "may leave users out (EXCLUDE name) or put a drive in a host folder\n"
+    "(DRIVE C: /home/sysop/dos).\n"
     "\n"
     "  -q, --quiet  no console output: only warnings and the reason of a\n"
     "               failure, on standard error (for cron)\n"
@@ -31,7 +33,7 @@ constexpr std::string_view kUsage =
     "  --           end of options (for a CONFIG that begins with -)\n"
     "\n"
     "Exit status: 0 when the bulletin was written, 1 after a failure, 2 for an\n"
-    "unknown option.\n"
+    "unknown option.\n"    "Colours only on a terminal, and not with NO_COLOR set or TERM=dumb.\n"
     "\n"
     "See man quillory for more.\n";
 constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
