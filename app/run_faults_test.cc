@@ -61,12 +61,12 @@ TEST(LiveBoardTest, UserFileRewrittenAndExtendedDuringThePass) {
   for (int i = 0; i < 20000; ++i) users += liveRecord(random);
   board.writeUsers(users);
 
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
+  // Stopped and joined however the test ends, so that a failure cannot leave it running.
+  std::jthread writer([&](std::stop_token stop) {
     std::mt19937 writes(11);
     std::fstream file(board.usersFile(), std::ios::in | std::ios::out | std::ios::binary);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int n = 0; !stop && std::chrono::steady_clock::now() < deadline; ++n) {
+    for (int n = 0; !stop.stop_requested() && std::chrono::steady_clock::now() < deadline; ++n) {
       const std::string record = liveRecord(writes);
       if (n % 4 == 0) {
         file.seekp(0, std::ios::end);
@@ -83,8 +83,6 @@ TEST(LiveBoardTest, UserFileRewrittenAndExtendedDuringThePass) {
     EXPECT_EQ(result.out, std::string(kBanner));
     expectWellFormedBulletin(readFile(board.bulletinFile()));
   }
-  stop = true;
-  writer.join();
 }
 
 TEST(LiveBoardTest, InputFilesAreNeverModified) {

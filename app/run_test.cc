@@ -334,6 +334,7 @@ TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
   const RunResult good = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
   EXPECT_EQ(good.status, 0);
   EXPECT_LT(std::count(good.out.begin(), good.out.end(), '\r'), 1000);
+  ASSERT_GE(screenRows(good.out).size(), 4u) << good.out;
   EXPECT_EQ(screenRows(good.out)[3], " ");
   EXPECT_TRUE(good.out.ends_with("\r \r\n\x1b[0m"));
 
@@ -342,6 +343,7 @@ TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
   const RunResult failed = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
   EXPECT_EQ(failed.status, 1);
   EXPECT_LT(std::count(failed.out.begin(), failed.out.end(), '\r'), 1000);
+  ASSERT_GE(screenRows(failed.out).size(), 4u) << failed.out;
   EXPECT_EQ(screenRows(failed.out)[3], "\\File Not Found - BBS\\MWORK\\USERS.DAT");
   // The message and the reason are in bright white, as the banner left it.
   const size_t message = failed.out.find("File Not Found");

@@ -170,6 +170,8 @@ TEST_F(BulletinPathTest, FifoWithoutAReaderFailsAtOnceAndWithOneIsWritten) {
   for (int attempt = 0; attempt < 100 && (result = runWith("FIFO.BBS")).status != 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // Should no run have reached the reader, a writer of our own releases it.
+  if (result.status != 0) close(open(board.dir.file("FIFO.BBS").c_str(), O_WRONLY | O_NONBLOCK));
   reader.join();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(received, bulletin());
@@ -459,6 +461,12 @@ TEST_F(BulletinPathTest, StandardOutputIsWrittenNeverReplaced) {
       runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " >> quillory.log"});
   EXPECT_EQ(appended.status, 0) << appended.err;
   EXPECT_EQ(readFile(board.dir.file("quillory.log")), "an earlier run\n" + std::string(kBanner) + expected);
+
+  // Quiet, standard output carries the bulletin alone.
+  const RunResult quiet =
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " --quiet | cat"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, expected);
 
   // A descriptor held open on the user file is still the user file.
   board.writeConfig({"BBS", "/dev/fd/3", "", "@X09", "@X0E", "@X0B", "@X0A"});
