@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "testing/board.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -119,6 +120,21 @@ TEST_F(DosPathTest, LongPathsAreQuick) {
   EXPECT_TRUE(lookUpDosPath(dots + "quillory.cfg").found);
   EXPECT_NE(lookUpDosPath(std::string(400000, '.') + "/").problem, "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A directory that cannot be read is said to be so, never taken for one
+// without the name.
+TEST(DosPathRunTest, UnreadableDirectoryIsReportedAsSuch) {
+#ifndef QUILLORY_READDIR_FAILS
+  GTEST_SKIP() << "the sanitizer build cannot preload into the program";
+#else
+  ScratchDir board;
+  writeFile(board.file("quillory.cfg"), "");
+  const testing::RunResult result = testing::runProgram(
+      "/bin/sh", board.path.string(), {"-c", "LD_PRELOAD=" + std::string(QUILLORY_READDIR_FAILS) + " exec " + QUILLORY_BINARY});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillory: cannot open the configuration QUILLORY.CFG: Input/output error\n");
+#endif
 }
 
 }  // namespace

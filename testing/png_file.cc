@@ -53,7 +53,7 @@ std::optional<std::vector<Chunk>> chunksOf(std::string_view file) {
   return std::nullopt;
 }
 
-int paeth(int a, int b, int c) {
+[[maybe_unused]] int paeth(int a, int b, int c) {
   const int p = a + b - c;
   const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
   return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);

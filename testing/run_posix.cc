@@ -68,7 +68,8 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
       _exit(127);
     }
     if (options.fileSizeLimit != 0) {
-      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      const auto bytes = static_cast<rlim_t>(options.fileSizeLimit);
+      const rlimit limit{bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {

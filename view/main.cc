@@ -61,9 +61,9 @@ enum class ColourWhen { Auto, Always, Never };
 void showOnTerminal(std::string_view bulletin, ColourWhen when) {
   const bool terminal = outputIsTerminal();
   const bool interactive = terminal && inputIsTerminal();
-  const bool colours =
+  bool colours =
       when == ColourWhen::Always || (when == ColourWhen::Auto && terminal && !noColourAsked() && !isDumbTerminal());
-  if (terminal) prepareTerminal(colours);
+  if (terminal && !prepareTerminal(colours)) colours = false;
   const std::vector<std::string> pages = terminalPages(bulletin, colours);
   for (size_t i = 0; i < pages.size(); ++i) {
     // The prompt is the viewer's own: coloured unless the environment says no.

@@ -8,6 +8,6 @@ bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-void prepareTerminal(bool) {}
+bool prepareTerminal(bool) { return true; }
 
 }  // namespace quillory::view

@@ -11,12 +11,13 @@ bool outputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool inputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
-void prepareTerminal(bool colours) {
+bool prepareTerminal(bool colours) {
   SetConsoleOutputCP(CP_UTF8);
-  if (!colours) return;
+  if (!colours) return true;
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(out, &mode)) SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  // Consoles before Windows 10 refuse the mode: the bulletin is then shown without colours.
+  return GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 }  // namespace quillory::view
