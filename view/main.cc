@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,43 +78,52 @@ struct Options {
   std::string png;
   std::string file;
   ColourWhen colour = ColourWhen::Auto;
-  bool help = false;
-  bool version = false;
+  std::string answer;      // "--help", "-h" or "--version": the first of them, which answers
+  std::string usageError;  // the first thing on the command line that cannot be taken
 };
 
-ColourWhen colourWhen(std::string_view value) {
+std::optional<ColourWhen> colourWhen(std::string_view value) {
   if (value == "auto") return ColourWhen::Auto;
   if (value == "always") return ColourWhen::Always;
   if (value == "never") return ColourWhen::Never;
-  throw UsageError("--color takes always, never or auto, not '" + std::string(value) + "' (see --help)");
+  return std::nullopt;
 }
 
+// Reads the whole command line: --help or --version answers even after
+// something that cannot be taken, as quillory's options do.
 Options parseArguments(int argc, char** argv) {
   Options options;
+  const auto refuse = [&](const std::string& reason) {
+    if (options.usageError.empty()) options.usageError = reason + " (see --help)";
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      options.help = true;
-    } else if (!optionsEnded && arg == "--version") {
-      options.version = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h" || arg == "--version")) {
+      if (options.answer.empty()) options.answer = arg;
     } else if (!optionsEnded && (arg == "--html" || arg == "--png")) {
-      if (i + 1 == argc) throw UsageError(std::string(arg) + " needs a file name (see --help)");
-      (arg == "--html" ? options.html : options.png) = argv[++i];
+      if (i + 1 == argc) {
+        refuse(std::string(arg) + " needs a file name");
+      } else {
+        (arg == "--html" ? options.html : options.png) = argv[++i];
+      }
     } else if (!optionsEnded && arg.starts_with("--color=")) {
-      options.colour = colourWhen(arg.substr(8));
+      const std::optional<ColourWhen> when = colourWhen(arg.substr(8));
+      if (!when) refuse("--color takes always, never or auto, not '" + std::string(arg.substr(8)) + "'");
+      options.colour = when.value_or(options.colour);
     } else if (!optionsEnded && arg == "--color") {
       options.colour = ColourWhen::Always;
     } else if (!optionsEnded && arg.starts_with("-") && arg != "-") {
-      throw UsageError("unknown option " + std::string(arg) + " (see --help)");
+      refuse("unknown option " + std::string(arg));
     } else if (options.file.empty()) {
       options.file = arg;
     } else {
-      throw UsageError("one bulletin at a time (see --help)");
+      refuse("one bulletin at a time");
     }
   }
+  if (options.answer.empty() && options.usageError.empty() && options.file.empty()) refuse("no bulletin named");
   return options;
 }
 
@@ -134,15 +144,11 @@ void writeOutput(const std::string& path, std::string_view role, const FileConte
 
 int run(int argc, char** argv) {
   const Options options = parseArguments(argc, argv);
-  if (options.help) {
-    writeStdout(kUsage);
+  if (!options.answer.empty()) {
+    writeStdout(options.answer == "--version" ? "quillory-view " QUILLORY_VERSION "\n" : kUsage);
     return 0;
   }
-  if (options.version) {
-    writeStdout("quillory-view " QUILLORY_VERSION "\n");
-    return 0;
-  }
-  if (options.file.empty()) throw UsageError("no bulletin named (see --help)");
+  if (!options.usageError.empty()) throw UsageError(options.usageError);
   if (!options.png.empty() && !pngAvailable()) drawPng("");
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");

@@ -107,6 +107,9 @@ TEST_F(ViewRunTest, HelpAndVersion) {
   EXPECT_EQ(view({"-h"}).out, help.out);
   EXPECT_NE(help.out.find("--html OUT.html"), std::string::npos);
   EXPECT_NE(help.out.find("--png OUT.png"), std::string::npos);
+  // The first of them answers, whatever else is there.
+  EXPECT_EQ(view({"--bogus", "--help"}).out, help.out);
+  EXPECT_EQ(view({"--version", "-h", "x", "y"}).out, "quillory-view 1.0.0\n");
   const RunResult version = view({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quillory-view 1.0.0\n");
