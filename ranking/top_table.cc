@@ -21,6 +21,7 @@ void placeOffer(TopTable& table, std::string_view name, std::int32_t value) {
   TopTable::NameBytes& stored = table.names[freed];
   stored.length = static_cast<std::uint8_t>(std::min(name.size(), kMaxNameLength));
   if (stored.length > 0) std::memcpy(stored.bytes.data(), name.data(), stored.length);
+  table.entryBar = static_cast<std::int64_t>(table.values[kTopSlots - 1]) + 1;
 }
 
 TopEntry entry(const TopTable& table, int slot) {

@@ -34,6 +34,10 @@ struct TopTable {
   std::array<float, kTopSlots> values{};
   std::array<std::uint8_t, kTopSlots> nameOf{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   std::array<NameBytes, kTopSlots> names{};
+  // The smallest whole value that exceeds slot 15: the stored floats are all
+  // whole numbers, so a candidate enters exactly when it is at least this.
+  // 64-bit, since slot 15 may hold 2147483648.0f, above every 32-bit value.
+  std::int64_t entryBar = 1;
 };
 
 using TopTables = std::array<TopTable, kRankCategoryCount>;
@@ -45,9 +49,9 @@ using TopTables = std::array<TopTable, kRankCategoryCount>;
 void placeOffer(TopTable& table, std::string_view name, std::int32_t value);
 
 // Offers a candidate to the table; one that does not exceed slot 15 costs
-// this one comparison and changes nothing.
+// this one integer comparison and changes nothing.
 inline void offer(TopTable& table, std::string_view name, std::int32_t value) {
-  if (static_cast<double>(value) > static_cast<double>(table.values[kTopSlots - 1])) placeOffer(table, name, value);
+  if (value >= table.entryBar) placeOffer(table, name, value);
 }
 
 // Slot 1 to 15 of a table.

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include "base/run_failure.h"
 #include "testing/board.h"
@@ -53,6 +55,78 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
   EXPECT_EQ(frames.shown, 21u);
+}
+
+// The pass against a plain one written here from the offer rule itself: each
+// value compared exactly with the stored floats, inserted above the first it
+// exceeds, stored as the nearest float; 15 slots, names cut to 60 bytes.
+struct ReferenceTable {
+  std::vector<std::pair<float, std::string>> slots = std::vector<std::pair<float, std::string>>(kTopSlots);
+  void offer(std::string_view name, std::int32_t value) {
+    for (size_t at = 0; at < slots.size(); ++at) {
+      if (static_cast<double>(value) > static_cast<double>(slots[at].first)) {
+        slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at),
+                     {static_cast<float>(value), std::string(name.substr(0, kMaxNameLength))});
+        slots.pop_back();
+        return;
+      }
+    }
+  }
+};
+
+TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
+  ScratchDir dir;
+  std::mt19937 random(2026);
+  // Values where neighbouring counters round to the same float, ties, and orders.
+  const auto clusteredAt = [&](std::int32_t base) {
+    return [&random, base](int) { return base + static_cast<std::int32_t>(random() % 17) - 8; };
+  };
+  const auto ties = [&](int) { return static_cast<std::int32_t>(random() % 4) * 1000; };
+  const auto rising = [&](int i) { return (1 << 24) - 600 + i * 3; };
+  const auto falling = [&](int i) { return 2147483647 - i; };
+  const auto anything = [&](int) { return static_cast<std::int32_t>(random()); };
+  const std::vector<std::pair<std::string, std::function<std::int32_t(int)>>> orders = {
+      {"at 2^24", clusteredAt(1 << 24)}, {"at 2^25", clusteredAt(1 << 25)}, {"at 2^30", clusteredAt(1 << 30)},
+      {"below 2^31", clusteredAt(2147483647 - 8)}, {"ties", ties}, {"rising", rising}, {"falling", falling}, {"random", anything}};
+  for (const auto& [label, valueOf] : orders) {
+    for (const int nameless : {-1, 200}) {  // a record without a NUL in its name, mid-chunk
+      UserFileBuilder users;
+      std::array<ReferenceTable, kRankCategoryCount> reference;
+      const int count = 300;  // ends within the third chunk of 128
+      bool stopped = false;
+      for (int i = 0; i < count; ++i) {
+        const Counters c{static_cast<std::int32_t>(random() % 40000) - 3000, valueOf(i), valueOf(i), valueOf(i),
+                         valueOf(i), valueOf(i)};
+        const std::string name = i == nameless ? std::string(61, 'X') : "user " + std::to_string(i);
+        users.addRecord(name, "", c);
+        if (i == nameless) stopped = true;
+        if (stopped) continue;
+        // Calls are stored in 16 bits and read back signed.
+        const std::int32_t calls = static_cast<std::int16_t>(c.calls);
+        const std::int32_t values[] = {calls, c.uploads, c.downloads, c.messages, c.uploadKilobytes,
+                                       c.downloadKilobytes};
+        for (size_t t = 0; t < reference.size(); ++t) reference[t].offer(name, values[t]);
+      }
+      writeFile(dir.file("users.dat"), users.bytes);
+      const UserFile file = openUserFile(dir.file("users.dat"));
+      TopTables tables;
+      FrameCount frames;
+      ExcludedNames none;
+      try {
+        scanRecords(file, "", none, tables, frames.sink);
+      } catch (const RunFailure&) {
+        EXPECT_EQ(nameless, 200) << label;
+      }
+      for (size_t t = 0; t < reference.size(); ++t) {
+        for (int slot = 1; slot <= kTopSlots; ++slot) {
+          const TopEntry got = entry(tables[t], slot);
+          const auto& want = reference[t].slots[static_cast<size_t>(slot - 1)];
+          EXPECT_EQ(got.value, want.first) << label << ", table " << t + 1 << ", slot " << slot;
+          EXPECT_EQ(got.name, want.second) << label << ", table " << t + 1 << ", slot " << slot;
+        }
+      }
+    }
+  }
 }
 
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
