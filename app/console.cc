@@ -9,33 +9,30 @@ namespace {
 using std::chrono::steady_clock;
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
-// Reading the clock costs more than a frame; it is read once per this many.
-constexpr std::uint32_t kFramesPerClockCheck = 256;
-// Off a terminal nothing is drawn during the pass: the check comes this seldom.
-constexpr std::uint32_t kNever = 0xFFFFFFFF;
+// Where a redraw is placed: the character at a multiple of this many, plus
+// one, so that the first character is the first drawn.
+constexpr std::uint64_t kFramesPerPlace = 256;
 
-void draw(ProgressSpinner& spinner, steady_clock::time_point now) {
-  const char frame[2] = {'\r', spinner.frames.current};
-  writeText(spinner.console, {frame, 2});
+void draw(ProgressSpinner& spinner, char frame, steady_clock::time_point now) {
+  const char bytes[2] = {'\r', frame};
+  writeText(spinner.console, {bytes, 2});
   flushConsole(spinner.console);
-  spinner.drawn = spinner.frames.current;
+  spinner.drawn = frame;
   spinner.drawnAt = now;
 }
 
-// Draws the current character when the last drawing is old enough; the
-// first character is drawn at once.
+// Draws the character of the latest place passed when the last drawing is
+// old enough; the first character is drawn at once.
 void checkSpinner(FrameSink& frames) {
   ProgressSpinner& spinner = *static_cast<ProgressSpinner*>(frames.context);
-  if (!spinner.console.isTerminal || spinner.console.quiet) {
-    frames.untilCheck = kNever;
-    return;
-  }
-  frames.untilCheck = kFramesPerClockCheck;
+  if (!spinner.console.isTerminal || spinner.console.quiet || frames.records == 0) return;
+  const std::uint64_t characters = frames.records * kFramesPerRecord;
+  const std::uint64_t place = (characters - 1) / kFramesPerPlace * kFramesPerPlace + 1;
+  if (place == spinner.checkedAt) return;
+  spinner.checkedAt = place;
   const steady_clock::time_point now = steady_clock::now();
-  if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, now);
+  if (spinner.drawn == 0 || now - spinner.drawnAt >= kRedrawInterval) draw(spinner, frameAfter(place), now);
 }
-
-
 
 }  // namespace
 
@@ -89,9 +86,9 @@ ProgressSpinner::ProgressSpinner(Console& console) : console(console) {
 }
 
 void showLastFrame(ProgressSpinner& spinner) {
-  const char current = spinner.frames.current;
+  const char current = frameAfter(spinner.frames.records * kFramesPerRecord);
   if (current == 0 || !spinner.console.isTerminal) return;
-  if (spinner.drawn != current) draw(spinner, steady_clock::now());
+  if (spinner.drawn != current) draw(spinner, current, steady_clock::now());
 }
 
 void erase(ProgressSpinner& spinner) {

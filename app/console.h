@@ -58,12 +58,13 @@ struct ProgressSpinner {
   ProgressSpinner& operator=(const ProgressSpinner&) = delete;
 
   Console& console;
-  FrameSink frames;  // what the pass turns; `frames.current` is the last character shown
+  FrameSink frames;  // what the pass counts
   char drawn = 0;    // the character on the terminal's screen
   std::chrono::steady_clock::time_point drawnAt{};
+  // The characters counted at the last look, placed as a check every 256
+  // characters would place them, so that successive redraws change.
+  std::uint64_t checkedAt = 0;
 };
-
-inline void showFrame(ProgressSpinner& spinner, char frame) { turn(spinner.frames, frame); }
 // Puts the last character shown where the failure message will follow it.
 void showLastFrame(ProgressSpinner& spinner);
 // Replaces the spinner's character with a blank and ends the line.

@@ -14,10 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view nameMode = data[0] & 1 ? "ALIAS" : "";
   const std::string_view records(reinterpret_cast<const char*>(data + 1), size - 1);
   TopTables tables;
-  FrameSink frames;
-  frames.check = [](FrameSink& sink) { sink.untilCheck = 1; };
   ExcludedNames none;
-  const size_t offered = offerRecords(records, nameMode, none, tables, frames);
+  const size_t offered = offerRecords(records, nameMode, none, tables);
   const size_t whole = records.size() / kUserRecordSize;
   if (offered > whole || (offered < whole && displayName({records.data() + offered * kUserRecordSize}, nameMode))) {
     std::abort();

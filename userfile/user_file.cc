@@ -28,24 +28,13 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
 
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
-void turnWithoutOffers(FrameSink& frames) {
-  for (const char frame : {'/', '-', '\\', '|', '/', '-', '\\'}) turn(frames, frame);
-}
-
-void offerRecord(UserRecord record, std::string_view name, TopTables& tables, FrameSink& frames) {
-  turn(frames, '/');
+void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
-  turn(frames, '-');
   offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
-  turn(frames, '\\');
   offer(tableOf(tables, RankCategory::Downloads), name, downloads(record));
-  turn(frames, '|');
   offer(tableOf(tables, RankCategory::Messages), name, messages(record));
-  turn(frames, '/');
   offer(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
-  turn(frames, '-');
   offer(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
-  turn(frames, '\\');
 }
 
 }  // namespace
@@ -57,18 +46,19 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
   return field.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - field.data()));
 }
 
+char frameAfter(std::uint64_t characters) {
+  constexpr char kFrames[kFramesPerRecord] = {'/', '-', '\\', '|', '/', '-', '\\'};
+  return characters == 0 ? '\0' : kFrames[(characters - 1) % kFramesPerRecord];
+}
+
 size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
-                    TopTables& tables, FrameSink& frames) {
+                    TopTables& tables) {
   const size_t count = records.size() / kUserRecordSize;
   for (size_t i = 0; i < count; ++i) {
     const UserRecord record{records.data() + i * kUserRecordSize};
     const std::optional<std::string_view> name = displayName(record, nameMode);
     if (!name) return i;
-    if (isExcluded(excluded, record)) {
-      turnWithoutOffers(frames);
-    } else {
-      offerRecord(record, *name, tables, frames);
-    }
+    if (!isExcluded(excluded, record)) offerRecord(record, *name, tables);
   }
   return count;
 }
@@ -89,7 +79,8 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
     const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
     readAt(users.file, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
-    const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables, frames);
+    const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables);
+    advance(frames, offered);
     if (offered < count) {
       const std::int64_t number = first + static_cast<std::int64_t>(offered) + 1;
       failOnFile("cannot read the user file", users.file.hostPath, users.file.dosPath,

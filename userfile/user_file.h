@@ -11,20 +11,24 @@
 
 namespace quillory {
 
-// The spinner as the pass turns it, seven characters per record: each one is
-// noted in `current`, and when `untilCheck` runs down to zero `check` is
-// called, which may show what is current and sets `untilCheck` again. So a
-// character costs a store and a count, whatever the console does with it.
+// The spinner turns seven characters per record, "/-\|/-\", and a failure
+// comes only before a record's first: so its character after any record is
+// a function of how many records were stepped through. The pass counts them
+// and calls `check` once per chunk it has read, which may show the
+// character; a record costs nothing of the spinner's.
 struct FrameSink {
-  char current = 0;  // 0 before the first character
-  std::uint32_t untilCheck = 1;
+  std::uint64_t records = 0;  // stepped through so far, excluded ones too
   void (*check)(FrameSink& sink) = nullptr;
   void* context = nullptr;  // for `check`
 };
 
-inline void turn(FrameSink& sink, char frame) {
-  sink.current = frame;
-  if (--sink.untilCheck == 0) sink.check(sink);
+inline constexpr std::uint64_t kFramesPerRecord = 7;
+// The character shown after `characters` of them; 0 before the first.
+char frameAfter(std::uint64_t characters);
+// Counts `records` more and lets the spinner look.
+inline void advance(FrameSink& sink, std::uint64_t records) {
+  sink.records += records;
+  if (sink.check) sink.check(sink);
 }
 
 // The name a record is listed under: its alias when `nameMode` is exactly
@@ -33,12 +37,11 @@ inline void turn(FrameSink& sink, char frame) {
 std::optional<std::string_view> displayName(UserRecord record, std::string_view nameMode);
 
 // Offers the whole records held in `records` (a multiple of 1024 bytes) in
-// order to the six tables, turning the spinner seven times per record; an
-// excluded record turns it too but changes no table. Returns how many were
-// read: all of them, or those before the first record that has no display
-// name.
+// order to the six tables; an excluded record changes no table. Returns how
+// many were read: all of them, or those before the first record that has no
+// display name. The caller counts them for the spinner.
 size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
-                    TopTables& tables, FrameSink& frames);
+                    TopTables& tables);
 
 // The open user file and its whole records, counted once at the open.
 struct UserFile {
@@ -52,8 +55,8 @@ struct UserFile {
 // `driveRoot`, when not empty, is where the path's drive is on the host.
 UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {});
 
-// Offers every whole record of the file, read in large chunks; bytes beyond
-// the file's current end read as zeros. Throws RunFailure when a read fails
+// Offers every whole record of the file, read in large chunks, counting them
+// in `frames` chunk by chunk; bytes beyond the file's current end read as zeros. Throws RunFailure when a read fails
 // or a record has no display name.
 void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
                  FrameSink& frames);

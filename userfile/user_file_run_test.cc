@@ -20,16 +20,13 @@ namespace {
 
 using namespace quillory::testing;
 
-// Counts the characters the pass turns.
+// Counts the looks the spinner is given, one per chunk read.
 struct FrameCount {
-  size_t shown = 0;
+  size_t looks = 0;
   FrameSink sink;
   FrameCount() {
     sink.context = this;
-    sink.check = [](FrameSink& frames) {
-      ++static_cast<FrameCount*>(frames.context)->shown;
-      frames.untilCheck = 1;
-    };
+    sink.check = [](FrameSink& frames) { ++static_cast<FrameCount*>(frames.context)->looks; };
   }
   FrameCount(const FrameCount&) = delete;
 };
@@ -54,7 +51,8 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 3).value, 0.0f);
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 1).name, "One");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Uploads), 2).value, 0.0f);
-  EXPECT_EQ(frames.shown, 21u);
+  EXPECT_EQ(frames.sink.records, 3u);
+  EXPECT_EQ(frames.looks, 1u);
 }
 
 // The pass against a plain one written here from the offer rule itself: each

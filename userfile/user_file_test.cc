@@ -9,19 +9,13 @@ namespace {
 
 using namespace quillory::testing;
 
-// Collects every character the pass turns.
-struct Frames {
+TEST(FrameAfterTest, SevenCharactersPerRecordOverAndOver) {
+  EXPECT_EQ(frameAfter(0), '\0');
   std::string shown;
-  FrameSink sink;
-  Frames() {
-    sink.context = this;
-    sink.check = [](FrameSink& frames) {
-      static_cast<Frames*>(frames.context)->shown.push_back(frames.current);
-      frames.untilCheck = 1;
-    };
-  }
-  Frames(const Frames&) = delete;
-};
+  for (std::uint64_t c = 1; c <= 15; ++c) shown.push_back(frameAfter(c));
+  EXPECT_EQ(shown, "/-\\|/-\\/-\\|/-\\/");
+  EXPECT_EQ(frameAfter(7 * 1000000), '\\');  // after a whole record, always its last
+}
 
 TEST(DisplayNameTest, TakesTheChosenFieldUpToItsFirstNul) {
   const std::string sixty(60, 'n');
@@ -79,12 +73,8 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   };
   for (const auto& c : cases) {
     TopTables tables;
-    Frames frames;
     ExcludedNames none;
-    EXPECT_EQ(offerRecords(c.records, c.nameMode, none, tables, frames.sink), c.offered) << c.label;
-    std::string expectedFrames;
-    for (size_t i = 0; i < c.offered; ++i) expectedFrames += "/-\\|/-\\";
-    EXPECT_EQ(frames.shown, expectedFrames) << c.label;
+    EXPECT_EQ(offerRecords(c.records, c.nameMode, none, tables), c.offered) << c.label;
     for (const auto& [category, slots] : {std::pair{RankCategory::Calls, c.calls}, {RankCategory::Uploads, c.uploads}}) {
       Slots filled;
       for (int slot = 1; slot <= kTopSlots && entry(tableOf(tables, category), slot).value > 0; ++slot) {
@@ -96,22 +86,20 @@ TEST(OfferRecordsTest, RecordsFillTheTablesInFileOrder) {
   }
 }
 
-TEST(OfferRecordsTest, ExcludedRecordsTurnTheSpinnerButChangeNoTable) {
+TEST(OfferRecordsTest, ExcludedRecordsChangeNoTable) {
   const std::string records = oneRecord("The Sysop", "sysop", {.calls = 900}) + oneRecord("Ann", "", {.calls = 3}) +
                               oneRecord("guest", std::string(61, 'x'), {.calls = 5});
   TopTables tables;
-  Frames frames;
   ExcludedNames excluded = excludedNamesOf({"SYSOP", "Guest", "Nobody"});
-  EXPECT_EQ(offerRecords(records, "", excluded, tables, frames.sink), 3u);
+  EXPECT_EQ(offerRecords(records, "", excluded, tables), 3u);
   EXPECT_TRUE(wasMatched(excluded, "sysop"));  // by the alias of a record
   EXPECT_TRUE(wasMatched(excluded, "GUEST"));
   EXPECT_FALSE(wasMatched(excluded, "Nobody"));
-  EXPECT_EQ(frames.shown, "/-\\|/-\\/-\\|/-\\/-\\|/-\\");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Ann");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).value, 0.0f);
   // The chosen name field must still end in a NUL.
   ExcludedNames guest = excludedNamesOf({"guest"});
-  EXPECT_EQ(offerRecords(records, "ALIAS", guest, tables, frames.sink), 2u);
+  EXPECT_EQ(offerRecords(records, "ALIAS", guest, tables), 2u);
 }
 
 }  // namespace
