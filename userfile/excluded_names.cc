@@ -96,8 +96,7 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   return excluded;
 }
 
-bool isExcluded(ExcludedNames& excluded, UserRecord record) {
-  if (excluded.prefixes.empty()) return false;
+bool isExcludedByName(ExcludedNames& excluded, UserRecord record) {
   // Both fields are looked at, so that a name matched only by an alias of a
   // record left out by its full name still counts as matched.
   const bool byFullName = fieldIsExcluded(excluded, fullNameField(record));

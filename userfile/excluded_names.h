@@ -25,8 +25,11 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
 // Whether the record's full name or alias (each up to its NUL; a field
 // without one matches nothing) is one of the excluded names. With no names
 // it costs one test.
-// Notes in `excluded` which names matched.
-bool isExcluded(ExcludedNames& excluded, UserRecord record);
+// Notes in `excluded` which names matched. With no names it costs one test.
+bool isExcludedByName(ExcludedNames& excluded, UserRecord record);
+inline bool isExcluded(ExcludedNames& excluded, UserRecord record) {
+  return !excluded.prefixes.empty() && isExcludedByName(excluded, record);
+}
 // Whether some record offered so far had `name` as its full name or alias.
 bool wasMatched(const ExcludedNames& excluded, std::string_view name);
 

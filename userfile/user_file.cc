@@ -1,6 +1,8 @@
 #include "userfile/user_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +30,27 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
 
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
+// The bytes of a name field before its first NUL; nothing when it has none.
+// Eight bytes are looked at a time: a name is mostly much shorter than its field.
+inline std::optional<std::string_view> nameInField(const char* field) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr size_t kWords = kNameFieldSize / 8;
+  for (size_t word = 0; word < kWords; ++word) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, field + 8 * word, sizeof bytes);
+    // Byte 0 is the lowest byte, as the test below takes it.
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    // The lowest byte that is zero sets the lowest high bit here.
+    const std::uint64_t zeros = (bytes - kOnes) & ~bytes & kHighBits;
+    if (zeros != 0) return std::string_view(field, 8 * word + static_cast<size_t>(std::countr_zero(zeros)) / 8);
+  }
+  for (size_t at = 8 * kWords; at < kNameFieldSize; ++at) {
+    if (field[at] == '\0') return std::string_view(field, at);
+  }
+  return std::nullopt;
+}
+
 void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
   offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
@@ -40,10 +63,7 @@ void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
 }  // namespace
 
 std::optional<std::string_view> displayName(UserRecord record, std::string_view nameMode) {
-  const std::string_view field = usesAlias(nameMode) ? aliasField(record) : fullNameField(record);
-  const void* nul = std::memchr(field.data(), '\0', field.size());
-  if (nul == nullptr) return std::nullopt;
-  return field.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - field.data()));
+  return nameInField(record.bytes + (usesAlias(nameMode) ? kAliasOffset : kFullNameOffset));
 }
 
 char frameAfter(std::uint64_t characters) {
@@ -54,11 +74,13 @@ char frameAfter(std::uint64_t characters) {
 size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                     TopTables& tables) {
   const size_t count = records.size() / kUserRecordSize;
+  // The name mode is the same for every record: its field is chosen once.
+  const size_t nameOffset = usesAlias(nameMode) ? kAliasOffset : kFullNameOffset;
   for (size_t i = 0; i < count; ++i) {
-    const UserRecord record{records.data() + i * kUserRecordSize};
-    const std::optional<std::string_view> name = displayName(record, nameMode);
+    const char* record = records.data() + i * kUserRecordSize;
+    const std::optional<std::string_view> name = nameInField(record + nameOffset);
     if (!name) return i;
-    if (!isExcluded(excluded, record)) offerRecord(record, *name, tables);
+    if (!isExcluded(excluded, UserRecord{record})) offerRecord(UserRecord{record}, *name, tables);
   }
   return count;
 }
