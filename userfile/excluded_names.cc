@@ -65,13 +65,17 @@ void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
   const std::string_view name(bytes.data(), length);
   const auto found = std::lower_bound(excluded.folded.begin(), excluded.folded.end(), name);
   if (found == excluded.folded.end() || *found != name) return false;
-  excluded.matched[static_cast<size_t>(found - excluded.folded.begin())] = true;
+  const auto index = static_cast<size_t>(found - excluded.folded.begin());
+  if (!excluded.matched[index]) {
+    excluded.matched[index] = true;
+    --excluded.unmatched;
+  }
   return true;
 }
 
 // Almost every field fails the first test, at the cost of one probe.
 inline bool fieldIsExcluded(ExcludedNames& excluded, std::string_view field) {
-  return hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
+  return mayBeExcluded(excluded, field.data()) && hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
 }
 
 }  // namespace
@@ -86,6 +90,13 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   std::sort(excluded.folded.begin(), excluded.folded.end());
   excluded.folded.erase(std::unique(excluded.folded.begin(), excluded.folded.end()), excluded.folded.end());
   excluded.matched.assign(excluded.folded.size(), false);
+  excluded.unmatched = excluded.folded.size();
+  excluded.firstTwo.assign(65536 / 64, 0);
+  for (const std::string& name : excluded.folded) {
+    const char second = name.size() > 1 ? name[1] : '\0';
+    const unsigned pair = (static_cast<unsigned char>(name[0]) | 0x20u) << 8 | (static_cast<unsigned char>(second) | 0x20u);
+    excluded.firstTwo[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+  }
   // A quarter full at most, so that a miss mostly ends at its first slot.
   excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);
   for (const std::string& name : excluded.folded) {

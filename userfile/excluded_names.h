@@ -14,6 +14,10 @@ namespace quillory {
 struct ExcludedNames {
   std::vector<std::string> folded;  // sorted
   std::vector<bool> matched;        // beside `folded`: some record had the name
+  size_t unmatched = 0;             // names that no record has had yet
+  // The first test of all: one bit for each pair of first two bytes, bit
+  // 0x20 set in each, that a name begins with; almost every field's is clear.
+  std::vector<std::uint64_t> firstTwo;
   // A quick first test that almost every record fails: the first 8 bytes of
   // each name (up to its end) with bit 0x20 set in each, in an open-addressed
   // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
@@ -29,6 +33,17 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
 bool isExcludedByName(ExcludedNames& excluded, UserRecord record);
 inline bool isExcluded(ExcludedNames& excluded, UserRecord record) {
   return !excluded.prefixes.empty() && isExcludedByName(excluded, record);
+}
+
+// Whether a field may begin an excluded name: the quick test before the others.
+inline bool mayBeExcluded(const ExcludedNames& excluded, const char* field) {
+  const unsigned pair = (static_cast<unsigned char>(field[0]) | 0x20u) << 8 | (static_cast<unsigned char>(field[1]) | 0x20u);
+  return (excluded.firstTwo[pair >> 6] >> (pair & 63) & 1) != 0;
+}
+// The same for either name of a record; false with no names at all.
+inline bool mayBeExcluded(const ExcludedNames& excluded, UserRecord record) {
+  return !excluded.firstTwo.empty() &&
+         (mayBeExcluded(excluded, record.bytes + kFullNameOffset) || mayBeExcluded(excluded, record.bytes + kAliasOffset));
 }
 // Whether some record offered so far had `name` as its full name or alias.
 bool wasMatched(const ExcludedNames& excluded, std::string_view name);

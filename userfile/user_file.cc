@@ -51,6 +51,15 @@ inline std::optional<std::string_view> nameInField(const char* field) {
   return std::nullopt;
 }
 
+bool couldEnter(UserRecord record, const TopTables& tables) {
+  return calls(record) >= tableOf(tables, RankCategory::Calls).entryBar ||
+         uploads(record) >= tableOf(tables, RankCategory::Uploads).entryBar ||
+         downloads(record) >= tableOf(tables, RankCategory::Downloads).entryBar ||
+         messages(record) >= tableOf(tables, RankCategory::Messages).entryBar ||
+         uploadKilobytes(record) >= tableOf(tables, RankCategory::MegsUploaded).entryBar ||
+         downloadKilobytes(record) >= tableOf(tables, RankCategory::MegsDownloaded).entryBar;
+}
+
 void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
   offer(tableOf(tables, RankCategory::Calls), name, calls(record));
   offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
@@ -80,7 +89,16 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
     const char* record = records.data() + i * kUserRecordSize;
     const std::optional<std::string_view> name = nameInField(record + nameOffset);
     if (!name) return i;
-    if (!isExcluded(excluded, UserRecord{record})) offerRecord(UserRecord{record}, *name, tables);
+    const UserRecord user{record};
+    // A record that enters no table changes nothing, excluded or not: it is
+    // looked up only while some excluded name has not been seen, for the
+    // warning about names that match no one.
+    if (!couldEnter(user, tables)) {
+      if (excluded.unmatched > 0 && mayBeExcluded(excluded, user)) isExcludedByName(excluded, user);
+      continue;
+    }
+    if (!excluded.prefixes.empty() && mayBeExcluded(excluded, user) && isExcludedByName(excluded, user)) continue;
+    offerRecord(user, *name, tables);
   }
   return count;
 }
