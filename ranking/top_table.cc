@@ -6,29 +6,64 @@
 
 namespace quillory {
 
-void placeOffer(TopTable& table, std::string_view name, std::int32_t value) {
+namespace {
+
+// Makes room for the candidate above the first slot it exceeds and stores its
+// value there; the name storage the slot now uses, or nothing when it enters
+// no slot.
+TopTable::NameBytes* makeRoom(TopTable& table, std::int32_t value) {
   const double candidate = value;
   size_t slot = 0;
   while (slot < kTopSlots && !(candidate > static_cast<double>(table.values[slot]))) ++slot;
-  if (slot == kTopSlots) return;
+  if (slot == kTopSlots) return nullptr;
   // The name storage of the entry dropping out of slot 15 takes the new name.
   const std::uint8_t freed = table.nameOf[kTopSlots - 1];
-  const size_t moved = kTopSlots - 1 - slot;
-  std::memmove(&table.values[slot + 1], &table.values[slot], moved * sizeof(float));
-  std::memmove(&table.nameOf[slot + 1], &table.nameOf[slot], moved);
+  // A fixed number of entries move down one, whatever the slot, which costs
+  // less than moving just those above slot 15; what passes it is never read.
+  // Through a copy of known size, which the compiler turns into a few moves.
+  std::array<float, kTopSlots - 1> values;
+  std::array<std::uint8_t, kTopSlots - 1> names;
+  std::memcpy(values.data(), &table.values[slot], sizeof values);
+  std::memcpy(names.data(), &table.nameOf[slot], sizeof names);
+  std::memcpy(&table.values[slot + 1], values.data(), sizeof values);
+  std::memcpy(&table.nameOf[slot + 1], names.data(), sizeof names);
   table.values[slot] = static_cast<float>(value);
   table.nameOf[slot] = freed;
-  TopTable::NameBytes& stored = table.names[freed];
-  stored.length = static_cast<std::uint8_t>(std::min(name.size(), kMaxNameLength));
-  if (stored.length > 0) std::memcpy(stored.bytes.data(), name.data(), stored.length);
   table.entryBar = static_cast<std::int64_t>(table.values[kTopSlots - 1]) + 1;
+  return &table.names[freed];
+}
+
+void copyName(TopTable::NameBytes& stored, std::string_view name) {
+  stored.length = static_cast<std::uint8_t>(std::min(name.size(), kMaxNameLength));
+  stored.borrowed = nullptr;
+  if (stored.length > 0) std::memcpy(stored.bytes.data(), name.data(), stored.length);
+}
+
+}  // namespace
+
+void placeOffer(TopTable& table, std::string_view name, std::int32_t value) {
+  if (TopTable::NameBytes* stored = makeRoom(table, value)) copyName(*stored, name);
+}
+
+void placeBorrowedOffer(TopTable& table, std::string_view name, std::int32_t value) {
+  if (TopTable::NameBytes* stored = makeRoom(table, value)) {
+    stored->length = static_cast<std::uint8_t>(std::min(name.size(), kMaxNameLength));
+    stored->borrowed = name.data();
+  }
+}
+
+void keepNames(TopTable& table) {
+  for (TopTable::NameBytes& stored : table.names) {
+    if (stored.borrowed != nullptr) copyName(stored, {stored.borrowed, stored.length});
+  }
 }
 
 TopEntry entry(const TopTable& table, int slot) {
   if (slot < 1 || slot > kTopSlots) throw std::out_of_range("slot");
   const auto k = static_cast<size_t>(slot - 1);
   const TopTable::NameBytes& name = table.names[table.nameOf[k]];
-  return {std::string_view(name.bytes.data(), name.length), table.values[k]};
+  return {std::string_view(name.borrowed != nullptr ? name.borrowed : name.bytes.data(), name.length),
+          table.values[k]};
 }
 
 }  // namespace quillory

@@ -27,12 +27,18 @@ struct TopEntry {
 struct TopTable {
   struct NameBytes {
     std::uint8_t length = 0;
+    // Where the name is while it is still in the caller's buffer (see
+    // placeBorrowedOffer); else the name is in `bytes`.
+    const char* borrowed = nullptr;
     std::array<char, kMaxNameLength> bytes;
   };
   // Slot k holds values[k] and the name kept in names[nameOf[k]]. Moving an
   // entry moves its value and the index of its name, never the name itself.
-  std::array<float, kTopSlots> values{};
-  std::array<std::uint8_t, kTopSlots> nameOf{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  // Past slot 15 the arrays hold nothing that is read: room for moving a
+  // fixed number of entries down, whatever the slot.
+  static constexpr size_t kRoom = 2 * kTopSlots;
+  std::array<float, kRoom> values{};
+  std::array<std::uint8_t, kRoom> nameOf{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   std::array<NameBytes, kTopSlots> names{};
   // The smallest whole value that exceeds slot 15: the stored floats are all
   // whole numbers, so a candidate enters exactly when it is at least this.
@@ -47,11 +53,19 @@ using TopTables = std::array<TopTable, kRankCategoryCount>;
 // dropping slot 15. The value is stored as the nearest float; a name longer
 // than 60 bytes keeps its first 60.
 void placeOffer(TopTable& table, std::string_view name, std::int32_t value);
+// The same, but the name is only pointed to, not copied: it must stay as it
+// is until keepNames(table). The pass gives the names of a chunk this way and
+// copies only those still in the table when the chunk is done.
+void placeBorrowedOffer(TopTable& table, std::string_view name, std::int32_t value);
+void keepNames(TopTable& table);
 
 // Offers a candidate to the table; one that does not exceed slot 15 costs
 // this one integer comparison and changes nothing.
 inline void offer(TopTable& table, std::string_view name, std::int32_t value) {
   if (value >= table.entryBar) placeOffer(table, name, value);
+}
+inline void offerBorrowed(TopTable& table, std::string_view name, std::int32_t value) {
+  if (value >= table.entryBar) placeBorrowedOffer(table, name, value);
 }
 
 // Slot 1 to 15 of a table.

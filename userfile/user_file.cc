@@ -51,6 +51,12 @@ inline std::optional<std::string_view> nameInField(const char* field) {
   return std::nullopt;
 }
 
+// The names still in the tables are copied out of the records' buffer, which
+// the caller reuses; the rest, dropped again within the chunk, never are.
+void keepAllNames(TopTables& tables) {
+  for (TopTable& table : tables) keepNames(table);
+}
+
 bool couldEnter(UserRecord record, const TopTables& tables) {
   return calls(record) >= tableOf(tables, RankCategory::Calls).entryBar ||
          uploads(record) >= tableOf(tables, RankCategory::Uploads).entryBar ||
@@ -60,13 +66,14 @@ bool couldEnter(UserRecord record, const TopTables& tables) {
          downloadKilobytes(record) >= tableOf(tables, RankCategory::MegsDownloaded).entryBar;
 }
 
+// The name stays in the chunk's buffer until offerRecords() is done with it.
 void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
-  offer(tableOf(tables, RankCategory::Calls), name, calls(record));
-  offer(tableOf(tables, RankCategory::Uploads), name, uploads(record));
-  offer(tableOf(tables, RankCategory::Downloads), name, downloads(record));
-  offer(tableOf(tables, RankCategory::Messages), name, messages(record));
-  offer(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
-  offer(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
+  offerBorrowed(tableOf(tables, RankCategory::Calls), name, calls(record));
+  offerBorrowed(tableOf(tables, RankCategory::Uploads), name, uploads(record));
+  offerBorrowed(tableOf(tables, RankCategory::Downloads), name, downloads(record));
+  offerBorrowed(tableOf(tables, RankCategory::Messages), name, messages(record));
+  offerBorrowed(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
+  offerBorrowed(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
 }
 
 }  // namespace
@@ -88,7 +95,10 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
   for (size_t i = 0; i < count; ++i) {
     const char* record = records.data() + i * kUserRecordSize;
     const std::optional<std::string_view> name = nameInField(record + nameOffset);
-    if (!name) return i;
+    if (!name) {
+      keepAllNames(tables);
+      return i;
+    }
     const UserRecord user{record};
     // A record that enters no table changes nothing, excluded or not: it is
     // looked up only while some excluded name has not been seen, for the
@@ -100,6 +110,7 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
     if (!excluded.prefixes.empty() && mayBeExcluded(excluded, user) && isExcludedByName(excluded, user)) continue;
     offerRecord(user, *name, tables);
   }
+  keepAllNames(tables);
   return count;
 }
 
