@@ -1,6 +1,8 @@
 #include "userfile/user_file.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -66,14 +68,68 @@ bool couldEnter(UserRecord record, const TopTables& tables) {
          downloadKilobytes(record) >= tableOf(tables, RankCategory::MegsDownloaded).entryBar;
 }
 
-// The name stays in the chunk's buffer until offerRecords() is done with it.
-void offerRecord(UserRecord record, std::string_view name, TopTables& tables) {
-  offerBorrowed(tableOf(tables, RankCategory::Calls), name, calls(record));
-  offerBorrowed(tableOf(tables, RankCategory::Uploads), name, uploads(record));
-  offerBorrowed(tableOf(tables, RankCategory::Downloads), name, downloads(record));
-  offerBorrowed(tableOf(tables, RankCategory::Messages), name, messages(record));
-  offerBorrowed(tableOf(tables, RankCategory::MegsUploaded), name, uploadKilobytes(record));
-  offerBorrowed(tableOf(tables, RankCategory::MegsDownloaded), name, downloadKilobytes(record));
+// The records of a block that may enter some table, in file order, with
+// their names, which stay in the caller's buffer until the block is done.
+struct Candidates {
+  static constexpr size_t kMax = 128;
+  std::array<UserRecord, kMax> records{};
+  std::array<std::string_view, kMax> names;
+  size_t count = 0;
+};
+
+template <RankCategory category>
+std::int32_t valueOf(UserRecord record) {
+  if constexpr (category == RankCategory::Calls) return calls(record);
+  if constexpr (category == RankCategory::Uploads) return uploads(record);
+  if constexpr (category == RankCategory::Downloads) return downloads(record);
+  if constexpr (category == RankCategory::Messages) return messages(record);
+  if constexpr (category == RankCategory::MegsUploaded) return uploadKilobytes(record);
+  if constexpr (category == RankCategory::MegsDownloaded) return downloadKilobytes(record);
+}
+
+// One table's offers of a block, in file order, but for those that cannot be
+// in the table when the block is done. A later offer lands above an earlier
+// one exactly when its value exceeds the earlier one's stored float, so an
+// offer that at least 15 later ones of the block exceed so is pushed out by
+// them, and so is everything it would have pushed out: leaving it out
+// changes nothing but the work.
+template <RankCategory category>
+void offerBlock(TopTables& tables, const Candidates& block) {
+  TopTable& table = tableOf(tables, category);
+  std::array<bool, Candidates::kMax> leftOut;
+  // The 15 largest values offered after the one looked at, smallest first.
+  std::array<std::int32_t, kTopSlots> later;
+  size_t laterCount = 0;
+  const auto smallestFirst = std::greater<std::int32_t>();
+  for (size_t j = block.count; j-- > 0;) {
+    const std::int32_t value = valueOf<category>(block.records[j]);
+    // Below the table's bar now, it is below it at any later time.
+    leftOut[j] = value < table.entryBar;
+    if (leftOut[j]) continue;
+    leftOut[j] = laterCount == kTopSlots &&
+                 static_cast<double>(later[0]) > static_cast<double>(static_cast<float>(value));
+    if (laterCount < kTopSlots) {
+      later[laterCount++] = value;
+      std::push_heap(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(laterCount), smallestFirst);
+    } else if (value > later[0]) {
+      std::pop_heap(later.begin(), later.end(), smallestFirst);
+      later[kTopSlots - 1] = value;
+      std::push_heap(later.begin(), later.end(), smallestFirst);
+    }
+  }
+  for (size_t j = 0; j < block.count; ++j) {
+    if (!leftOut[j]) offerBorrowed(table, block.names[j], valueOf<category>(block.records[j]));
+  }
+}
+
+void offerCandidates(TopTables& tables, const Candidates& block) {
+  if (block.count == 0) return;
+  offerBlock<RankCategory::Calls>(tables, block);
+  offerBlock<RankCategory::Uploads>(tables, block);
+  offerBlock<RankCategory::Downloads>(tables, block);
+  offerBlock<RankCategory::Messages>(tables, block);
+  offerBlock<RankCategory::MegsUploaded>(tables, block);
+  offerBlock<RankCategory::MegsDownloaded>(tables, block);
 }
 
 }  // namespace
@@ -92,26 +148,37 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
   const size_t count = records.size() / kUserRecordSize;
   // The name mode is the same for every record: its field is chosen once.
   const size_t nameOffset = usesAlias(nameMode) ? kAliasOffset : kFullNameOffset;
+  Candidates block;
+  bool anyOffered = false;  // some name of `records` may be in a table
+  size_t offered = count;
   for (size_t i = 0; i < count; ++i) {
     const char* record = records.data() + i * kUserRecordSize;
     const std::optional<std::string_view> name = nameInField(record + nameOffset);
     if (!name) {
-      keepAllNames(tables);
-      return i;
+      offered = i;
+      break;
     }
     const UserRecord user{record};
     // A record that enters no table changes nothing, excluded or not: it is
     // looked up only while some excluded name has not been seen, for the
-    // warning about names that match no one.
+    // warning about names that match no one. The bars only rise, so one
+    // that cannot enter now never will within the block.
     if (!couldEnter(user, tables)) {
       if (excluded.unmatched > 0 && mayBeExcluded(excluded, user)) isExcludedByName(excluded, user);
       continue;
     }
     if (!excluded.prefixes.empty() && mayBeExcluded(excluded, user) && isExcludedByName(excluded, user)) continue;
-    offerRecord(user, *name, tables);
+    block.records[block.count] = user;
+    block.names[block.count] = *name;
+    anyOffered = true;
+    if (++block.count == Candidates::kMax) {
+      offerCandidates(tables, block);
+      block.count = 0;
+    }
   }
-  keepAllNames(tables);
-  return count;
+  offerCandidates(tables, block);
+  if (anyOffered) keepAllNames(tables);
+  return offered;
 }
 
 UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot) {
