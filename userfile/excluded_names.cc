@@ -55,8 +55,33 @@ void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
   slots[slot] = key;
 }
 
-// The whole comparison, for the few fields whose first bytes match a name.
+// A hash of the bytes before the first NUL of `bytes` (one within the first
+// 61), bit 0x20 set in each, read 8 at a time; 0 when there is no such NUL.
+// Up to 64 bytes are read. Never 0 for a name.
+std::uint64_t wholeKey(const char* bytes) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (size_t at = 0; at < 64; at += 8) {
+    std::uint64_t raw;
+    std::memcpy(&raw, bytes + at, sizeof raw);
+    if constexpr (std::endian::native == std::endian::big) raw = __builtin_bswap64(raw);
+    const std::uint64_t zeros = (raw - kOnes) & ~raw & kHighBits;
+    if (zeros == 0) {
+      hash = (hash ^ (raw | kCaseBits)) * 0xBF58476D1CE4E5B9ull;
+      continue;
+    }
+    const auto end = static_cast<size_t>(std::countr_zero(zeros)) / 8;
+    if (at + end >= kNameFieldSize) return 0;
+    const std::uint64_t kept = end == 0 ? 0 : (raw | kCaseBits) & (~std::uint64_t{0} >> (64 - 8 * end));
+    hash = (hash ^ kept ^ (at + end)) * 0xBF58476D1CE4E5B9ull;
+    return (hash ^ (hash >> 31)) | 1;
+  }
+  return 0;
+}
+
+// The whole comparison, for the few fields that pass every quick test.
 [[gnu::noinline]] bool fullNameMatches(ExcludedNames& excluded, std::string_view field) {
+  const std::uint64_t key = wholeKey(field.data());
+  if (key == 0 || !hasPrefix(excluded.wholeKeys, key)) return false;
   const void* nul = std::memchr(field.data(), '\0', field.size());
   if (nul == nullptr) return false;
   const auto length = static_cast<size_t>(static_cast<const char*>(nul) - field.data());
@@ -99,10 +124,12 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   }
   // A quarter full at most, so that a miss mostly ends at its first slot.
   excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);
+  excluded.wholeKeys.assign(excluded.prefixes.size(), 0);
   for (const std::string& name : excluded.folded) {
-    std::string bytes = name + '\0';
-    bytes.resize(std::max<size_t>(bytes.size(), 8), '\0');
+    std::string bytes = name;
+    bytes.resize(64, '\0');  // as many bytes as a field's key reads
     addPrefix(excluded.prefixes, prefixKey(bytes.data()));
+    addPrefix(excluded.wholeKeys, wholeKey(bytes.data()));
   }
   return excluded;
 }

@@ -22,6 +22,10 @@ struct ExcludedNames {
   // each name (up to its end) with bit 0x20 set in each, in an open-addressed
   // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
   std::vector<std::uint64_t> prefixes;
+  // The last test before the names are compared: a hash of each whole name,
+  // bit 0x20 set in each byte, in a set of the same kind, so that a field
+  // that only begins like a name costs a few operations per 8 bytes.
+  std::vector<std::uint64_t> wholeKeys;
 };
 
 ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
