@@ -1,13 +1,16 @@
 // Times quillory against `cat` of the same user file, in alternating pairs,
 // and prints the medians and quillory's peak resident memory.
 //
-//   quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe [CONFIG]
+//   quillory-bench QUILLORY FLOOR BOARD_DIR PAIRS null|pipe [CONFIG]
+//
+// FLOOR is quillory-pread-floor, a bare loop of the same reads, timed beside them.
 //
 // BOARD_DIR holds quillory.cfg (or CONFIG) and BBS/MWORK/USERS.DAT. With "null" standard
 // output goes to /dev/null; with "pipe" through a pipe into `cat > /dev/null`.
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,9 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& dir, int in
   if (pid != 0) return pid;
   if (in >= 0) dup2(in, 0);
   dup2(out, 1);
+  // Warnings (a board's excluded names that match no one) are not measured.
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (quiet >= 0) dup2(quiet, 2);
   for (int fd = 3; fd < 64; ++fd) close(fd);
   if (chdir(dir.c_str()) != 0) _exit(127);
   std::vector<char*> argv;
@@ -79,33 +85,42 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: quillory-bench QUILLORY BOARD_DIR PAIRS null|pipe [CONFIG]\n");
+  if (argc != 6 && argc != 7) {
+    std::fprintf(stderr, "usage: quillory-bench QUILLORY FLOOR BOARD_DIR PAIRS null|pipe [CONFIG]\n");
     return 2;
   }
   const std::string quillory = argv[1];
-  const std::string dir = argv[2];
-  const int pairs = std::atoi(argv[3]);
-  const bool throughPipe = std::string(argv[4]) == "pipe";
+  const std::string floor = argv[2];
+  const std::string dir = argv[3];
+  const int pairs = std::atoi(argv[4]);
+  const bool throughPipe = std::string(argv[5]) == "pipe";
   const std::vector<std::string> catArgs = {"cat", "BBS/MWORK/USERS.DAT"};
+  const std::vector<std::string> floorArgs = {floor, "BBS/MWORK/USERS.DAT"};
   std::vector<std::string> quilloryArgs = {quillory};
-  if (argc == 6) quilloryArgs.push_back(argv[5]);
+  if (argc == 7) quilloryArgs.push_back(argv[6]);
+  struct stat info;
+  const double records =
+      stat((dir + "/BBS/MWORK/USERS.DAT").c_str(), &info) == 0 ? static_cast<double>(info.st_size / 1024) : 0;
 
   // Warm the page cache and both programs.
   timeRun(catArgs, dir, false);
   timeRun(quilloryArgs, dir, throughPipe);
 
-  std::vector<double> quilloryTimes, catTimes, ratios;
+  std::vector<double> quilloryTimes, catTimes, floorTimes, ratios, nanosecondsPerRecord;
   long peakKb = 0;
   for (int i = 0; i < pairs; ++i) {
     const Sample q = timeRun(quilloryArgs, dir, throughPipe);
     const Sample c = timeRun(catArgs, dir, false);
+    const Sample f = timeRun(floorArgs, dir, false);
     quilloryTimes.push_back(q.seconds);
     catTimes.push_back(c.seconds);
+    floorTimes.push_back(f.seconds);
     ratios.push_back(q.seconds / c.seconds);
+    if (records > 0) nanosecondsPerRecord.push_back((q.seconds - c.seconds) * 1e9 / records);
     peakKb = std::max(peakKb, q.maxRssKb);
   }
-  std::printf("quillory %8.4f s   cat %8.4f s   ratio %5.2f   peak RSS %6ld kB\n", median(quilloryTimes),
-              median(catTimes), median(ratios), peakKb);
+  std::printf("quillory %8.4f s   cat %8.4f s   floor %8.4f s   ratio %5.2f   %+6.1f ns/record   peak RSS %6ld kB\n",
+              median(quilloryTimes), median(catTimes), median(floorTimes), median(ratios),
+              nanosecondsPerRecord.empty() ? 0.0 : median(nanosecondsPerRecord), peakKb);
   return 0;
 }
