@@ -77,7 +77,7 @@ TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
   std::mt19937 random(2026);
   // Values where neighbouring counters round to the same float, ties, and orders.
   const auto clusteredAt = [&](std::int32_t base) {
-    return [&random, base](int) { return base + static_cast<std::int32_t>(random() % 17) - 8; };
+    return [&random, base](int) { return base + (static_cast<std::int32_t>(random() % 17) - 8); };
   };
   const auto ties = [&](int) { return static_cast<std::int32_t>(random() % 4) * 1000; };
   const auto rising = [&](int i) { return (1 << 24) - 600 + i * 3; };
