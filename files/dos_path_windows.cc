@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwctype>
 #include <vector>
 
 #include "files/windows_text.h"
@@ -9,9 +10,16 @@
 namespace quillory {
 namespace {
 
-// The path with "/" as "\" and each run of separators as one.
+// The path with "/" as "\" and each run of separators as one, but for a
+// leading pair, which Windows reads as a share ("\\server\share"), a long
+// path ("\\?\C:\...") or a device ("\\.\NUL").
 std::string normalised(std::string_view path) {
   std::string out;
+  if (path.size() >= 2 && isDosSeparator(path[0]) && isDosSeparator(path[1])) {
+    out = "\\\\";
+    path.remove_prefix(2);
+    while (!path.empty() && isDosSeparator(path.front())) path.remove_prefix(1);
+  }
   for (const char c : path) {
     if (isDosSeparator(c)) {
       if (out.empty() || out.back() != '\\') out.push_back('\\');
@@ -43,12 +51,31 @@ bool exists(const std::wstring& path, DWORD* attributes = nullptr) {
   return found != INVALID_FILE_ATTRIBUTES;
 }
 
+// Where the names of a full path start: after "C:", "\\server\share",
+// "\\?\C:" or "\\?\UNC\server\share".
+size_t rootLength(const std::wstring& full) {
+  size_t at = 0;
+  std::wstring_view rest = full;
+  if (rest.starts_with(L"\\\\?\\")) {
+    at = 4;
+    rest.remove_prefix(4);
+    if (!rest.starts_with(L"UNC\\")) return rest.size() >= 2 && rest[1] == L':' ? at + 2 : at;
+    at += 4;
+  } else if (!rest.starts_with(L"\\\\")) {
+    return std::min<size_t>(full.find(L'\\'), full.size());
+  } else {
+    at = 2;
+  }
+  // A share: its server and its name.
+  for (int part = 0; part < 2 && at < full.size(); ++part) at = std::min(full.find(L'\\', at + 1), full.size());
+  return at;
+}
+
 // Why the directory of `full` cannot be reached: the first component, from
-// the drive on, that is missing or is no directory.
+// the drive or share on, that is missing or is no directory.
 std::string missingDirectoryReason(const std::wstring& full) {
   const size_t lastSlash = full.rfind(L'\\');
-  const std::wstring parent = full.substr(0, lastSlash);
-  size_t from = full.find(L'\\');  // after "C:"
+  size_t from = rootLength(full);
   std::wstring reached = full.substr(0, from);
   while (from < lastSlash) {
     const size_t next = std::min(full.find(L'\\', from + 1), lastSlash);
@@ -56,13 +83,36 @@ std::string missingDirectoryReason(const std::wstring& full) {
     const std::wstring candidate = reached + kNativeSeparator + name;
     DWORD attributes = 0;
     if (!exists(candidate, &attributes)) {
-      return noEntryReason(cp437FromWide(name), cp437FromWide(reached.size() == 2 ? reached + kNativeSeparator : reached));
+      const bool driveOnly = reached.size() == 2 || (reached.size() == 6 && reached.starts_with(L"\\\\?\\"));
+      return noEntryReason(cp437FromWide(name), cp437FromWide(driveOnly ? reached + kNativeSeparator : reached));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
     reached = candidate;
     from = next;
   }
   return {};
+}
+
+bool equalIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (towupper(a[i]) != towupper(b[i])) return false;
+  }
+  return true;
+}
+
+// The devices a bulletin may go to: the null device, the console, serial and
+// printer ports, and named pipes.
+bool isTextDevice(const std::wstring& full) {
+  if (!full.starts_with(kDevicePrefix)) return false;
+  const std::wstring_view name = std::wstring_view(full).substr(4);
+  if (name.size() > 5 && equalIgnoringCase(name.substr(0, 5), L"pipe\\")) return true;
+  for (const wchar_t* fixed : {L"NUL", L"CON", L"CONOUT$"}) {
+    if (equalIgnoringCase(name, fixed)) return true;
+  }
+  const bool port = name.size() == 4 && (equalIgnoringCase(name.substr(0, 3), L"COM") ||
+                                         equalIgnoringCase(name.substr(0, 3), L"LPT"));
+  return port && name[3] >= L'1' && name[3] <= L'9';
 }
 
 }  // namespace
@@ -82,10 +132,16 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   host.path = cp437FromWide(full);
   host.nativePath = forWideCalls(full);
   host.name = std::string(components.back());
-  // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME".
-  if (full.starts_with(kDevicePrefix)) {
-    host.found = true;
+  // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME";
+  // only those that take text are written, never a disk or a volume.
+  if (full.starts_with(kDevicePrefix) || full.starts_with(L"\\\\?\\Volume") ||
+      full.starts_with(L"\\\\?\\GLOBALROOT")) {
     host.linkedPath = host.path;
+    if (!isTextDevice(full)) {
+      host.problem = "is a disk, a volume or a device that takes no text";
+      return host;
+    }
+    host.found = true;
     return host;
   }
   host.problem = missingDirectoryReason(full);

@@ -181,5 +181,27 @@ TEST(WindowsFilesTest, DeviceNamesAreWrittenDirectly) {
   EXPECT_NE(failureOf([] { readWholeFile("NUL", "the configuration", 10); }), "(no failure)");
 }
 
+// A leading pair of separators is Windows' own: a long path, a share or a
+// device, never folded into a path of the current drive.
+TEST(WindowsPathTest, LongPathsSharesAndDevicesKeepTheirLeadingPair) {
+  ScratchDir dir;
+  writeWhole("\\\\?\\" + dosPathOf(dir.path) + "\\TOP15.BBS", "long form");
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")), "long form");
+  writeWhole("//?/" + dosPathOf(dir.path) + "/SLASHES.BBS", "slashes");
+  EXPECT_EQ(readFile(dir.file("SLASHES.BBS")), "slashes");
+
+  const std::string share = failureOf([] { writeWhole("\\\\nosuchserver\\share\\TOP15.BBS", "x"); });
+  EXPECT_TRUE(share.starts_with("cannot write the bulletin \\\\nosuchserver\\share\\TOP15.BBS")) << share;
+
+  for (const char* device : {"\\\\.\\NUL", "\\\\.\\nul", "NUL"}) {
+    EXPECT_EQ(failureOf([&] { writeWhole(device, "into nothing"); }), "(no failure)") << device;
+  }
+  for (const char* disk : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\x"}) {
+    EXPECT_EQ(failureOf([&] { writeWhole(disk, "x"); }),
+              "cannot write the bulletin " + std::string(disk) + ": is a disk, a volume or a device that takes no text")
+        << disk;
+  }
+}
+
 }  // namespace
 }  // namespace quillory
