@@ -97,28 +97,27 @@ std::int32_t counter(Random& random, std::uint32_t typical, const Style& style) 
   return static_cast<std::int32_t>(random.below(typical) + 1);
 }
 
-// The guest account, which every caller who would not sign up has used.
-void fillGuest(char* record) {
-  putName(record + kFullNameOffset, "Guest");
-  putName(record + kAliasOffset, "Guest");
-  encodeInt16(record + kCallsOffset, 2950);
-  encodeInt32(record + kUploadsOffset, 0);
-  encodeInt32(record + kDownloadsOffset, 1500);
-  encodeInt32(record + kUploadKilobytesOffset, 0);
-  encodeInt32(record + kDownloadKilobytesOffset, 7700000);
-  encodeInt32(record + kMessagesOffset, 3);
-}
+// An account every board has, with its names and counters.
+struct Account {
+  const char* fullName;
+  const char* alias;
+  std::int32_t calls, uploads, downloads, uploadKilobytes, downloadKilobytes, messages;
+};
 
 // The sysop calls most and moves the most files.
-void fillSysop(char* record) {
-  putName(record + kFullNameOffset, "Brant Wick");
-  putName(record + kAliasOffset, "Sysop");
-  encodeInt16(record + kCallsOffset, 3100);
-  encodeInt32(record + kUploadsOffset, 320);
-  encodeInt32(record + kDownloadsOffset, 2100);
-  encodeInt32(record + kUploadKilobytesOffset, 5400000);
-  encodeInt32(record + kDownloadKilobytesOffset, 8600000);
-  encodeInt32(record + kMessagesOffset, 4400);
+constexpr Account kSysop = {"Brant Wick", "Sysop", 3100, 320, 2100, 5400000, 8600000, 4400};
+// The guest account, which every caller who would not sign up has used.
+constexpr Account kGuest = {"Guest", "Guest", 2950, 0, 1500, 0, 7700000, 3};
+
+void fillAccount(char* record, const Account& account) {
+  putName(record + kFullNameOffset, account.fullName);
+  putName(record + kAliasOffset, account.alias);
+  encodeInt16(record + kCallsOffset, account.calls);
+  encodeInt32(record + kUploadsOffset, account.uploads);
+  encodeInt32(record + kDownloadsOffset, account.downloads);
+  encodeInt32(record + kUploadKilobytesOffset, account.uploadKilobytes);
+  encodeInt32(record + kDownloadKilobytesOffset, account.downloadKilobytes);
+  encodeInt32(record + kMessagesOffset, account.messages);
 }
 
 void fillRecord(char* record, std::uint64_t index, const Style& style, Random& random, NamesGiven& given) {
@@ -207,8 +206,8 @@ int main(int argc, char** argv) {
   std::vector<char> record(kUserRecordSize);
   for (std::uint64_t i = 0; i < records; ++i) {
     fillRecord(record.data(), i, style, random, given);
-    if (i == 0 && !style.rising) fillSysop(record.data());
-    if (i == 1 && !style.rising && style.guest) fillGuest(record.data());
+    if (i == 0 && !style.rising) fillAccount(record.data(), kSysop);
+    if (i == 1 && !style.rising && style.guest) fillAccount(record.data(), kGuest);
     if (std::fwrite(record.data(), 1, kUserRecordSize, out) != kUserRecordSize) {
       std::perror(positional[1].c_str());
       std::fclose(out);
