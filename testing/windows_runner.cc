@@ -54,12 +54,19 @@ ProgramResult runWindowsProgram(const std::string& program, const std::filesyste
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   const std::wstring program16 = nativeProgram(program);
-  const BOOL started = CreateProcessW(program16.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      dir.c_str(), &startup, &process);
+  // Wine now and then fails a start while its server comes up: a few tries.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(program16.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                             &startup, &process);
+    if (!started) error = GetLastError();
+  }
   CloseHandle(out);
   CloseHandle(err);
   CloseHandle(in);
-  if (!started) throw std::runtime_error("cannot start " + program);
+  if (!started) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
   WaitForSingleObject(process.hProcess, INFINITE);
   ProgramResult result;
   GetExitCodeProcess(process.hProcess, &result.status);
