@@ -1,14 +1,8 @@
 #include "app/command_line.h"
 
+#include "base/ascii.h"
+
 namespace quillory {
-namespace {
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
-}  // namespace
 
 CommandLine parseCommandLine(std::string_view text) {
   CommandLine line;

@@ -33,15 +33,11 @@ constexpr std::string_view kUsage =
     "  --           end of options (for a CONFIG that begins with -)\n"
     "\n"
     "Exit status: 0 when the bulletin was written, 1 after a failure, 2 for an\n"
-    "unknown option.\n"    "Colours only on a terminal, and not with NO_COLOR set or TERM=dumb.\n"
+    "unknown option. Colours only on a terminal, and not with NO_COLOR set or\n"
+    "TERM=dumb.\n"
     "\n"
     "See man quillory for more.\n";
 constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
 
 // --help, -h and --version answer at once, whatever else is there.
 void answer(const CommandLine& line, Console& console) {

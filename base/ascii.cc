@@ -8,6 +8,11 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
 std::string upperCaseAscii(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {

@@ -8,8 +8,9 @@ namespace quillory {
 // Text is CP437 bytes: a blank is 0x20 only, and case folding changes only
 // the letters A to Z and a to z.
 
-// Blanks removed from both ends.
+// Blanks removed from both ends, or from the front only.
 std::string_view trimBlanks(std::string_view text);
+std::string_view withoutLeadingBlanks(std::string_view text);
 // Only the letters a to z change.
 std::string upperCaseAscii(std::string_view text);
 inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }

@@ -19,11 +19,6 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // "EXCLUDE1" are other words than "EXCLUDE".
 bool isWordByte(char c) { return isLetter(c) || (c >= '0' && c <= '9'); }
 
-std::string_view withoutLeadingBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
 // Whether `line`, after its leading blanks, begins with `word` in any case;
 // `rest` is what follows it.
 bool beginsWithWord(std::string_view line, std::string_view word, std::string_view& rest) {

@@ -10,8 +10,6 @@
 namespace quillory {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
 
 std::string folded(std::string_view name) {
@@ -23,17 +21,10 @@ std::string folded(std::string_view name) {
 // The first 8 bytes of a field, cut after its first NUL, with bit 0x20 set in
 // each byte: equal for equal names whatever their case, rarely equal else.
 std::uint64_t prefixKey(const char* bytes) {
-  std::uint64_t raw;
-  std::memcpy(&raw, bytes, sizeof raw);
-  // Byte 0 is the lowest byte, as the masks below take it.
-  if constexpr (std::endian::native == std::endian::big) raw = __builtin_bswap64(raw);
+  const std::uint64_t raw = loadEightBytes(bytes);
   std::uint64_t key = raw | kCaseBits;
-  // The lowest byte that is zero sets the lowest high bit here.
-  const std::uint64_t zeros = (raw - kOnes) & ~raw & kHighBits;
-  if (zeros != 0) {
-    const int end = std::countr_zero(zeros) / 8 + 1;
-    if (end < 8) key &= (std::uint64_t{1} << (8 * end)) - 1;
-  }
+  const size_t end = lowestZeroByte(raw) + 1;
+  if (end < 8) key &= (std::uint64_t{1} << (8 * end)) - 1;
   return key;
 }
 
@@ -61,15 +52,12 @@ void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
 std::uint64_t wholeKey(const char* bytes) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull;
   for (size_t at = 0; at < 64; at += 8) {
-    std::uint64_t raw;
-    std::memcpy(&raw, bytes + at, sizeof raw);
-    if constexpr (std::endian::native == std::endian::big) raw = __builtin_bswap64(raw);
-    const std::uint64_t zeros = (raw - kOnes) & ~raw & kHighBits;
-    if (zeros == 0) {
+    const std::uint64_t raw = loadEightBytes(bytes + at);
+    const size_t end = lowestZeroByte(raw);
+    if (end == 8) {
       hash = (hash ^ (raw | kCaseBits)) * 0xBF58476D1CE4E5B9ull;
       continue;
     }
-    const auto end = static_cast<size_t>(std::countr_zero(zeros)) / 8;
     if (at + end >= kNameFieldSize) return 0;
     const std::uint64_t kept = end == 0 ? 0 : (raw | kCaseBits) & (~std::uint64_t{0} >> (64 - 8 * end));
     hash = (hash ^ kept ^ (at + end)) * 0xBF58476D1CE4E5B9ull;

@@ -35,17 +35,10 @@ bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 // The bytes of a name field before its first NUL; nothing when it has none.
 // Eight bytes are looked at a time: a name is mostly much shorter than its field.
 inline std::optional<std::string_view> nameInField(const char* field) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   constexpr size_t kWords = kNameFieldSize / 8;
   for (size_t word = 0; word < kWords; ++word) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, field + 8 * word, sizeof bytes);
-    // Byte 0 is the lowest byte, as the test below takes it.
-    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-    // The lowest byte that is zero sets the lowest high bit here.
-    const std::uint64_t zeros = (bytes - kOnes) & ~bytes & kHighBits;
-    if (zeros != 0) return std::string_view(field, 8 * word + static_cast<size_t>(std::countr_zero(zeros)) / 8);
+    const size_t zero = lowestZeroByte(loadEightBytes(field + 8 * word));
+    if (zero < 8) return std::string_view(field, 8 * word + zero);
   }
   for (size_t at = 8 * kWords; at < kNameFieldSize; ++at) {
     if (field[at] == '\0') return std::string_view(field, at);

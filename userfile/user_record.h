@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +28,22 @@ inline constexpr size_t kDownloadsOffset = 436;
 inline constexpr size_t kUploadKilobytesOffset = 440;
 inline constexpr size_t kDownloadKilobytesOffset = 444;
 inline constexpr size_t kMessagesOffset = 448;
+
+// Eight bytes of a name field at once, byte 0 the lowest whatever the machine.
+inline std::uint64_t loadEightBytes(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The place (0 to 7) of the lowest zero byte of `word`, or 8 when none is.
+// The lowest zero byte sets the lowest high bit of the test; bytes above it
+// may set others, which do not count.
+inline size_t lowestZeroByte(std::uint64_t word) {
+  const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  return zeros == 0 ? 8 : static_cast<size_t>(std::countr_zero(zeros)) / 8;
+}
 
 // A view of one record's 1024 bytes.
 struct UserRecord {
