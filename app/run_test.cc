@@ -147,7 +147,7 @@ TEST_F(ConfigRunTest, ConfigurationFromAnEndlessPipeFailsAtOnce) {
   if (kOnWindows) GTEST_SKIP() << "needs a POSIX shell and /dev/stdin";
   // `yes` writes into the pipe without end until the program has gone.
   const RunResult result = runProgram("/bin/sh", board.dir.path.string(),
-                                      {"-c", "yes | " + std::string(QUILLORY_BINARY) + " /dev/stdin"});
+                                      {"-c", "yes | " + shellCommandFor(QUILLORY_BINARY) + " /dev/stdin"});
   expectConfigFailure(result, "/DEV/STDIN", "cannot read the configuration /dev/stdin: holds more than 1048576 bytes");
 }
 

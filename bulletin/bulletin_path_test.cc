@@ -248,7 +248,7 @@ int signalDuringTheWrite(Board& board, const std::string& syscallDelay, int sign
     dup2(devNull, 2);
     // The shell's pid file names the program, which it then becomes.
     execlp("strace", "strace", "-f", "-o", "/dev/null", "-e", ("inject=" + syscallDelay).c_str(), "sh", "-c",
-           ("echo $$ > pid.txt; exec " + std::string(QUILLORY_BINARY)).c_str(), static_cast<char*>(nullptr));
+           ("echo $$ > pid.txt; exec " + shellCommandFor(QUILLORY_BINARY)).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   const auto deadline = steady_clock::now() + std::chrono::seconds(20);
@@ -393,8 +393,10 @@ struct NameSwapper {
 // would see two different files.
 constexpr int kRaceRuns = 12;
 std::vector<std::string> slowedRun() {
-  return {"strace", "-f", "-o", "/dev/null", "-e", "inject=openat,readlinkat,newfstatat:delay_enter=20000",
-          QUILLORY_BINARY};
+  std::vector<std::string> command = {"strace", "-f", "-o", "/dev/null", "-e",
+                                      "inject=openat,readlinkat,newfstatat:delay_enter=20000"};
+  for (const std::string& word : commandFor(QUILLORY_BINARY)) command.push_back(word);
+  return command;
 }
 
 TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
@@ -458,20 +460,20 @@ TEST_F(BulletinPathTest, StandardOutputIsWrittenNeverReplaced) {
   writeFile(board.dir.file("quillory.log"), "an earlier run\n");
   board.writeConfig({"BBS", "/dev/stdout", "", "@X09", "@X0E", "@X0B", "@X0A"});
   const RunResult appended =
-      runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " >> quillory.log"});
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", shellCommandFor(QUILLORY_BINARY) + " >> quillory.log"});
   EXPECT_EQ(appended.status, 0) << appended.err;
   EXPECT_EQ(readFile(board.dir.file("quillory.log")), "an earlier run\n" + std::string(kBanner) + expected);
 
   // Quiet, standard output carries the bulletin alone.
   const RunResult quiet =
-      runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " --quiet | cat"});
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", shellCommandFor(QUILLORY_BINARY) + " --quiet | cat"});
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, expected);
 
   // A descriptor held open on the user file is still the user file.
   board.writeConfig({"BBS", "/dev/fd/3", "", "@X09", "@X0E", "@X0B", "@X0A"});
   const RunResult refused = runProgram("/bin/sh", board.dir.path.string(),
-                                       {"-c", "exec 3< BBS/MWORK/USERS.DAT; exec " + std::string(QUILLORY_BINARY)});
+                                       {"-c", "exec 3< BBS/MWORK/USERS.DAT; exec " + shellCommandFor(QUILLORY_BINARY)});
   expectRefused(refused, "/dev/fd/3", "/dev/fd/3: refusing to write the bulletin over the user file");
 
   // Other links of /proc stand for no path that may be walked.

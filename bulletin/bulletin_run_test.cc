@@ -181,7 +181,7 @@ TEST_F(BulletinRunTest, BulletinOnStandardOutputFollowsTheConsole) {
   if (kOnWindows) GTEST_SKIP() << "needs /dev/stdout and a POSIX shell";
   configWithBulletin("/dev/stdout");
   const RunResult result =
-      runProgram("/bin/sh", board.dir.path.string(), {"-c", std::string(QUILLORY_BINARY) + " | cat"});
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", shellCommandFor(QUILLORY_BINARY) + " | cat"});
   EXPECT_EQ(result.status, 0);
   board.writeStandardConfig();
   ASSERT_EQ(run().status, 0);

@@ -1,4 +1,4 @@
-# Cross-compiles the Windows build with Debian's MinGW-w64 toolchain:
+# Cross-compiles the 64-bit Windows build with Debian's MinGW-w64 toolchain:
 #   cmake --toolchain cmake/mingw-w64-x86_64.cmake -S . -B build-windows
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,6 +1,7 @@
 #include "ranking/top_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -40,6 +41,22 @@ void copyName(TopTable::NameBytes& stored, std::string_view name) {
 }
 
 }  // namespace
+
+std::int64_t storedValue(std::int32_t value) {
+  constexpr int kFloatDigits = 24;  // binary digits of a float's significand
+  const std::int64_t whole = value;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
+  const int dropped = std::max(0, static_cast<int>(std::bit_width(magnitude)) - kFloatDigits);
+  if (dropped > 0) {
+    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+    const std::uint64_t rest = magnitude & ((half << 1) - 1);
+    std::uint64_t kept = magnitude >> dropped;
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    magnitude = kept << dropped;
+  }
+  const auto stored = static_cast<std::int64_t>(magnitude);
+  return whole < 0 ? -stored : stored;
+}
 
 void placeOffer(TopTable& table, std::string_view name, std::int32_t value) {
   if (TopTable::NameBytes* stored = makeRoom(table, value)) copyName(*stored, name);

@@ -68,6 +68,11 @@ inline void offerBorrowed(TopTable& table, std::string_view name, std::int32_t v
   if (value >= table.entryBar) placeBorrowedOffer(table, name, value);
 }
 
+// The whole number the float nearest `value` holds (ties to even), worked out
+// in integers: a cast to float may keep more than a float's precision in an
+// x87 register (32-bit x86), and then compares as another number.
+std::int64_t storedValue(std::int32_t value);
+
 // Slot 1 to 15 of a table.
 TopEntry entry(const TopTable& table, int slot);
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -115,6 +116,24 @@ TEST(TopTableTest, MatchesAStableSortOfTheOffers) {
     if (offers.size() > kTopSlots) offers.resize(kTopSlots);
     expectSlots(table, expected(offers), named("round ", round));
     if (HasFailure()) break;
+  }
+}
+
+// Values past 2^24 round to the nearest float, ties to even, on every host.
+TEST(TopTableTest, StoredValueIsTheNearestFloat) {
+  const std::pair<std::int32_t, std::int64_t> cases[] = {
+      {0, 0}, {1, 1}, {-5, -5}, {16777215, 16777215}, {16777216, 16777216}, {16777217, 16777216},
+      {16777218, 16777218}, {16777219, 16777220}, {33554433, 33554432}, {33554434, 33554432},
+      {33554435, 33554436}, {33554438, 33554440}, {-16777217, -16777216}, {-16777219, -16777220},
+      {2147483583, 2147483520}, {2147483584, 2147483648}, {2147483647, 2147483648},
+      {-2147483647 - 1, -2147483648LL}};
+  for (const auto& [value, stored] : cases) EXPECT_EQ(storedValue(value), stored) << value;
+  // And as this host's floats hold them, rounded through memory.
+  std::mt19937 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const auto value = static_cast<std::int32_t>(random());
+    volatile float held = static_cast<float>(value);
+    ASSERT_EQ(storedValue(value), static_cast<std::int64_t>(held)) << value;
   }
 }
 

@@ -1,8 +1,53 @@
 #include "testing/board.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace quillory::testing {
+namespace {
+
+// The words of QUILLORY_EMULATOR, which a cross build sets to its emulator.
+std::vector<std::string> emulatorWords() {
+  std::vector<std::string> words;
+  std::string_view rest = QUILLORY_EMULATOR;
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find(' '), rest.size());
+    if (end > 0) words.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return words;
+}
+
+// An ELF file's class, byte order and machine: what says which host runs it.
+std::string machineOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  if (in.gcount() != sizeof header || std::string_view(header, 4) != "\x7f" "ELF") return "";
+  return std::string(header + 4, 2) + std::string(header + 18, 2);
+}
+
+}  // namespace
+
+bool underEmulator() { return !emulatorWords().empty(); }
+
+std::vector<std::string> commandFor(const std::string& program) {
+  static const std::string target = machineOf(QUILLORY_BINARY);
+  std::vector<std::string> command;
+  if (underEmulator() && !target.empty() && machineOf(program) == target) command = emulatorWords();
+  command.push_back(program);
+  return command;
+}
+
+std::string shellCommandFor(const std::string& program) {
+  std::string line;
+  for (const std::string& word : commandFor(program)) {
+    if (!line.empty()) line.push_back(' ');
+    line.append(word);
+  }
+  return line;
+}
 
 void Board::writeConfig(const std::vector<std::string>& lines, const std::string& name) {
   std::string text;

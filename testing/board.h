@@ -82,6 +82,13 @@ inline constexpr std::string_view kBanner =
     "Brantwick's Top 15 Users\n"
     "Ranks the board's users and writes the Top 15 bulletin.\n";
 
-
+// A cross build's programs run here under an emulator (qemu-user), whose own
+// memory and system calls a test then sees.
+bool underEmulator();
+// The command that runs `program`: behind the emulator when it is built for
+// the target, as it stands when it is one of this machine's (a shell, strace).
+std::vector<std::string> commandFor(const std::string& program);
+// The same as words of a shell's command line.
+std::string shellCommandFor(const std::string& program);
 
 }  // namespace quillory::testing

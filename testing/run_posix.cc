@@ -27,11 +27,12 @@ std::string capturedFile(const std::string& path) {
 }
 
 [[noreturn]] void execute(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = commandFor(program);
+  command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 

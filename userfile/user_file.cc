@@ -99,8 +99,7 @@ void offerBlock(TopTables& tables, const Candidates& block) {
     // Below the table's bar now, it is below it at any later time.
     leftOut[j] = value < table.entryBar;
     if (leftOut[j]) continue;
-    leftOut[j] = laterCount == kTopSlots &&
-                 static_cast<double>(later[0]) > static_cast<double>(static_cast<float>(value));
+    leftOut[j] = laterCount == kTopSlots && later[0] > storedValue(value);
     if (laterCount < kTopSlots) {
       later[laterCount++] = value;
       std::push_heap(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(laterCount), smallestFirst);

@@ -84,7 +84,11 @@ TEST(HtmlViewTest, BrowserDrawsTheBoxOnTheTextGrid) {
   Board board;
   board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F"});
   UserFileBuilder users;
-  for (int i = 0; i < 20; ++i) users.addRecord("Caller Number " + std::to_string(i), "", {.calls = 100 + i, .messages = i + 1});
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "Caller Number ";
+    name.append(std::to_string(i));  // not a + b: GCC 12 warns falsely (-Wrestrict) on armhf
+    users.addRecord(name, "", {.calls = 100 + i, .messages = i + 1});
+  }
   board.writeUsers(users.bytes);
   ASSERT_EQ(runQuillory(board.dir.path.string()).status, 0);
   ASSERT_EQ(runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--html", "top15.html", "TOP15.BBS"}).status, 0);

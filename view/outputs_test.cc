@@ -52,7 +52,7 @@ TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
   EXPECT_EQ(entries(), std::vector<std::string>{"b.bbs"});
 
   const RunResult fromStdin =
-      runProgram("/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html - - < b.bbs"});
+      runProgram("/bin/sh", dir.path.string(), {"-c", shellCommandFor(QUILLORY_VIEW_BINARY) + " --html - - < b.bbs"});
   EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
   EXPECT_EQ(fromStdin.out, htmlPage(kBulletin, "-"));
 
@@ -61,7 +61,7 @@ TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
   // system's), a pipe gets the page and the link stays.
   fs::create_symlink("/proc/self/fd/1", dir.path / "stdout");
   const RunResult throughPipe = runProgram(
-      "/bin/sh", dir.path.string(), {"-c", std::string(QUILLORY_VIEW_BINARY) + " --html stdout b.bbs | cat"});
+      "/bin/sh", dir.path.string(), {"-c", shellCommandFor(QUILLORY_VIEW_BINARY) + " --html stdout b.bbs | cat"});
   EXPECT_EQ(throughPipe.out, page()) << throughPipe.err;
   EXPECT_TRUE(fs::is_symlink(dir.path / "stdout"));
 
@@ -83,7 +83,12 @@ TEST_F(ViewOutputTest, SocketAsStandardOutputGetsThePage) {
   if (pid == 0) {
     close(ends[0]);
     if (dup2(ends[1], 1) < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-    execl(QUILLORY_VIEW_BINARY, QUILLORY_VIEW_BINARY, "--html", "stdout", "b.bbs", static_cast<char*>(nullptr));
+    std::vector<std::string> command = commandFor(QUILLORY_VIEW_BINARY);
+    command.insert(command.end(), {"--html", "stdout", "b.bbs"});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(ends[1]);
@@ -189,7 +194,7 @@ TEST_F(ViewOutputTest, SwappedTemporaryNameDoesNotSteerTheWrite) {
   }
   const std::string command = "strace -f -o /dev/null -e inject=openat,renameat,renameat2:delay_enter=10000 "
                               "unshare -m sh -c 'mount -t tmpfs none /proc && exec " +
-                              std::string(QUILLORY_VIEW_BINARY) + " --html page.html b.bbs'";
+                              shellCommandFor(QUILLORY_VIEW_BINARY) + " --html page.html b.bbs'";
   constexpr int kRuns = 10;
   int runs = 0;
   int written = 0;
