@@ -13,5 +13,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The programs and the tests run under qemu-user here, through the target's
 # own loader (qemu -L would also put its root in front of every absolute path).
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x /usr/s390x-linux-gnu/lib/ld64.so.1 --library-path /usr/s390x-linux-gnu/lib)
-# `cpack -G DEB` names the package for this host.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE s390x)
