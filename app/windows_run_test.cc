@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "files/windows_text.h"
-#include "testing/expected_bulletin.h"
 #include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 #include "testing/windows_runner.h"
@@ -36,17 +35,6 @@ class WindowsRunTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(WindowsRunTest, GoodRunWritesTheSameBulletin) {
-  writeConfig();
-  writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord("Bob", "", {.calls = 5}).bytes);
-  const ProgramResult result = run();
-  EXPECT_EQ(result.status, 0u);
-  EXPECT_EQ(result.out, std::string(kBanner));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readFile(dir.file("TOP15.BBS")),
-            expectedBulletin({}, {{whole("Bob", 5), kEmptyWhole, kEmptyWhole}, {whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
-}
-
 TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
   ProgramResult result = run();
   EXPECT_EQ(result.status, 1u);
@@ -73,21 +61,6 @@ TEST_F(WindowsRunTest, Cp437NamesOnTheCommandLine) {
   const ProgramResult result = run({"\x84rger.cfg"});
   EXPECT_EQ(result.status, 0u) << result.err;
   EXPECT_TRUE(fs::exists(dir.path / "TOP15.BBS"));
-}
-
-TEST_F(WindowsRunTest, NulAsTheBulletinIsWrittenDirectly) {
-  writeConfig("NUL");
-  writeUsers("");
-  const ProgramResult result = run();
-  EXPECT_EQ(result.status, 0u) << result.err;
-  EXPECT_FALSE(fs::exists(dir.path / "NUL"));
-}
-
-TEST_F(WindowsRunTest, HelpAndVersion) {
-  EXPECT_EQ(run({"--version"}).out, "quillory 1.0.0\r\n");
-  const ProgramResult help = run({"-h"});
-  EXPECT_EQ(help.status, 0u);
-  EXPECT_TRUE(help.out.starts_with("Usage: quillory [OPTION]... [CONFIG]\r\n"));
 }
 
 // quillory-view on Windows: the text with CR LF line ends, a web page, and

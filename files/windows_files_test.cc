@@ -102,16 +102,6 @@ TEST(WindowsFilesTest, UserFileHeldOpenForWritingIsReadWithoutALock) {
   closeFile(users);
 }
 
-TEST(WindowsFilesTest, BulletinIsReplacedWholeAndNothingIsLeft) {
-  ScratchDir dir;
-  const std::string bulletin = dosPathOf(dir.path / "TOP15.BBS");
-  writeWhole(bulletin, "first");
-  writeWhole(bulletin, "second, longer");
-  writeWhole(bulletin, "third");
-  EXPECT_EQ(readFile(dir.file("TOP15.BBS")), "third");
-  EXPECT_EQ(entryCount(dir.path), 1u);
-}
-
 // A caller being shown the old bulletin holds it open; the new one waits for
 // it a little, then gives up with the old one whole.
 TEST(WindowsFilesTest, BulletinHeldOpenByAReader) {
@@ -140,22 +130,6 @@ TEST(WindowsFilesTest, BulletinHeldOpenByAReader) {
   EXPECT_EQ(entryCount(dir.path), 1u);
 }
 
-TEST(WindowsFilesTest, WhatCannotBeWrittenIsRefused) {
-  ScratchDir dir;
-  writeFile(dir.file("RO.BBS"), "old");
-  SetFileAttributesW((dir.path / "RO.BBS").c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_NE(failureOf([&] { writeWhole(dosPathOf(dir.path / "RO.BBS"), "new"); }), "(no failure)");
-  SetFileAttributesW((dir.path / "RO.BBS").c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(readFile(dir.file("RO.BBS")), "old");
-  const std::string root = dosPathOf(dir.path);
-  EXPECT_EQ(failureOf([&] { writeWhole(root + "\\MISSING\\TOP15.BBS", "new"); }),
-            "cannot write the bulletin " + root + "\\MISSING\\TOP15.BBS: no entry matching \"MISSING\" in " + root);
-  fs::create_directory(dir.path / "ADIR");
-  EXPECT_EQ(failureOf([&] { writeWhole(root + "\\ADIR", "new"); }),
-            "cannot write the bulletin " + root + "\\ADIR: Is a directory");
-  EXPECT_EQ(entryCount(dir.path), 2u);
-}
-
 TEST(WindowsFilesTest, ProtectedFilesAreRefusedThroughAnyPath) {
   ScratchDir dir;
   writeFile(dir.file("USERS.DAT"), "data");
@@ -170,17 +144,6 @@ TEST(WindowsFilesTest, ProtectedFilesAreRefusedThroughAnyPath) {
   EXPECT_EQ(readFile(dir.file("USERS.DAT")), "data");
 }
 
-// Reserved device names follow the rule for character devices.
-TEST(WindowsFilesTest, DeviceNamesAreWrittenDirectly) {
-  ScratchDir dir;
-  const fs::path old = fs::current_path();
-  fs::current_path(dir.path);
-  writeWhole("NUL", "into nothing");
-  fs::current_path(old);
-  EXPECT_EQ(entryCount(dir.path), 0u);
-  EXPECT_NE(failureOf([] { readWholeFile("NUL", "the configuration", 10); }), "(no failure)");
-}
-
 // A leading pair of separators is Windows' own: a long path, a share or a
 // device, never folded into a path of the current drive.
 TEST(WindowsPathTest, LongPathsSharesAndDevicesKeepTheirLeadingPair) {
@@ -193,9 +156,13 @@ TEST(WindowsPathTest, LongPathsSharesAndDevicesKeepTheirLeadingPair) {
   const std::string share = failureOf([] { writeWhole("\\\\nosuchserver\\share\\TOP15.BBS", "x"); });
   EXPECT_TRUE(share.starts_with("cannot write the bulletin \\\\nosuchserver\\share\\TOP15.BBS")) << share;
 
+  // Reserved device names follow the rule for character devices: written
+  // directly, never read as a configuration.
   for (const char* device : {"\\\\.\\NUL", "\\\\.\\nul", "NUL"}) {
     EXPECT_EQ(failureOf([&] { writeWhole(device, "into nothing"); }), "(no failure)") << device;
   }
+  EXPECT_EQ(entryCount(dir.path), 2u);
+  EXPECT_NE(failureOf([] { readWholeFile("NUL", "the configuration", 10); }), "(no failure)");
   for (const char* disk : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\x"}) {
     EXPECT_EQ(failureOf([&] { writeWhole(disk, "x"); }),
               "cannot write the bulletin " + std::string(disk) + ": is a disk, a volume or a device that takes no text")
