@@ -58,6 +58,9 @@ void writeBytes(OutputFile& file, std::string_view bytes);
 // Makes everything written durable and puts it in place of the old file,
 // keeping the old file's mode and, where allowed, its owner and group.
 // Throws RunFailure on any failure, the old file then being left as it was.
+// The directory is synced after the rename where the system can; a failure
+// of that is not reported, since the new file is then whole and in place
+// already and the old one gone: reporting it would call a good run failed.
 void closeFile(OutputFile& file);
 
 // The shared rules that the platforms' openForWriting() apply.
