@@ -336,11 +336,7 @@ int runBounded(const std::vector<std::string>& argv, const fs::path& dir, int se
     dup2(devNull, 0);
     dup2(devNull, 1);
     dup2(devNull, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    executeProgram(argv[0], {argv.begin() + 1, argv.end()});
   }
   const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
   int status = 0;

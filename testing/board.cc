@@ -30,12 +30,11 @@ std::string machineOf(const std::string& path) {
 
 }  // namespace
 
-bool underEmulator() { return !emulatorWords().empty(); }
-
 std::vector<std::string> commandFor(const std::string& program) {
+  static const std::vector<std::string> emulator = emulatorWords();
   static const std::string target = machineOf(QUILLORY_BINARY);
   std::vector<std::string> command;
-  if (underEmulator() && !target.empty() && machineOf(program) == target) command = emulatorWords();
+  if (!emulator.empty() && !target.empty() && machineOf(program) == target) command = emulator;
   command.push_back(program);
   return command;
 }

@@ -82,13 +82,14 @@ inline constexpr std::string_view kBanner =
     "Brantwick's Top 15 Users\n"
     "Ranks the board's users and writes the Top 15 bulletin.\n";
 
-// A cross build's programs run here under an emulator (qemu-user), whose own
-// memory and system calls a test then sees.
-bool underEmulator();
-// The command that runs `program`: behind the emulator when it is built for
-// the target, as it stands when it is one of this machine's (a shell, strace).
+// The command that runs `program`: behind the emulator (qemu-user) when a
+// cross build made it for the target, as it stands when it is one of this
+// machine's (a shell, strace).
 std::vector<std::string> commandFor(const std::string& program);
 // The same as words of a shell's command line.
 std::string shellCommandFor(const std::string& program);
+// POSIX only: this process becomes `program` with `args`, as commandFor()
+// runs it; exit status 127 when it cannot start.
+[[noreturn]] void executeProgram(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace quillory::testing

@@ -26,16 +26,6 @@ std::string capturedFile(const std::string& path) {
   return bytes;
 }
 
-[[noreturn]] void execute(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = commandFor(program);
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
 int waitForExit(pid_t pid, long* maxRssKb = nullptr) {
   int status = 0;
   rusage usage{};
@@ -47,6 +37,16 @@ int waitForExit(pid_t pid, long* maxRssKb = nullptr) {
 }
 
 }  // namespace
+
+void executeProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = commandFor(program);
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
 
 RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options) {
@@ -76,7 +76,7 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
     if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
       _exit(126);
     }
-    execute(program, args);
+    executeProgram(program, args);
   }
   RunResult result;
   result.status = waitForExit(pid, &result.maxRssKb);
@@ -96,7 +96,7 @@ RunResult runOnTerminal(const std::string& program, const std::string& dir, cons
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(0, TCSANOW, &modes);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    execute(program, args);
+    executeProgram(program, args);
   }
   RunResult result;
   char buffer[4096];

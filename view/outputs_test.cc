@@ -83,13 +83,7 @@ TEST_F(ViewOutputTest, SocketAsStandardOutputGetsThePage) {
   if (pid == 0) {
     close(ends[0]);
     if (dup2(ends[1], 1) < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-    std::vector<std::string> command = commandFor(QUILLORY_VIEW_BINARY);
-    command.insert(command.end(), {"--html", "stdout", "b.bbs"});
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    executeProgram(QUILLORY_VIEW_BINARY, {"--html", "stdout", "b.bbs"});
   }
   close(ends[1]);
   std::string received;
