@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "app/board_account.h"
 #include "app/command_line.h"
 #include "base/ascii.h"
 #include "base/run_failure.h"
@@ -144,7 +145,10 @@ int runQuillory(std::string_view commandLine, Console& console) {
 
     context.stage = ErrorStage::NoConfig;
     const FileContents config = readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes);
+    // A root run becomes the board's account here, before it opens anything else.
+    const bool stillRoot = actAsBoardAccount(config);
     context.site = loadSiteConfig(config, context.configLookup);
+    if (stillRoot) checkBoardPaths(context.site, config);
     for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
 
     context.stage = ErrorStage::NoUsersDat;

@@ -70,14 +70,24 @@ TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
   fs::create_symlink("evil", board.dir.path / "OURS.BBS");
   expectRefused(runWith("OURS.BBS"), "OURS.BBS", "OURS.BBS: " + refusedLink("evil"));
 
-  // Owning the directory does not make its owner's links safe to follow: the
-  // board's own account may not steer a root run either.
+  // A directory of the board's own account on the way: a root run refuses
+  // the board before it reads or writes anything of it; run as that account
+  // (which owns the configuration), the account's own link is followed with
+  // no more rights than the account has.
   fs::create_directory(board.dir.path / "theirs");
   ASSERT_EQ(chown((board.dir.path / "theirs").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink("../important.conf", board.dir.path / "theirs" / "TOP15.BBS");
   ASSERT_EQ(lchown((board.dir.path / "theirs" / "TOP15.BBS").c_str(), kOtherUser, kOtherGroup), 0);
-  expectRefused(runWith("THEIRS\\TOP15.BBS"), "THEIRS\\TOP15.BBS",
-                "theirs/TOP15.BBS (THEIRS\\TOP15.BBS): " + refusedLink("theirs/TOP15.BBS"));
+  const RunResult asRoot = runWith("THEIRS\\TOP15.BBS");
+  EXPECT_EQ(asRoot.out, std::string(kBanner) + "File Not Found - QUILLORY.CFG\n");
+  EXPECT_EQ(asRoot.err, "quillory: theirs is writable by uid 65534 (drwxr-xr-x " + ownerNames(kOtherUser, kOtherGroup) +
+                            "); a run as root works only on a board that no other account can change: give the "
+                            "configuration to that account (chown " + userNameOf(kOtherUser) +
+                            " quillory.cfg) or run it as that account\n");
+  ASSERT_EQ(chown(board.dir.file("quillory.cfg").c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  expectRefused(runQuillory(board.dir.path.string()), "THEIRS\\TOP15.BBS",
+                "theirs/../important.conf (THEIRS\\TOP15.BBS): Permission denied");
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
 }
 

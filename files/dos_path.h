@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file_descriptor.h"
+#include "files/path_trust.h"
 
 namespace quillory {
 
@@ -58,6 +59,10 @@ struct HostPath {
   FileDescriptor entry;
   // When the path names a descriptor the process holds: a copy of it.
   FileDescriptor ownDescriptor;
+  // The directories the walk entered, in order, as it found them; the walk
+  // began in the current directory when `fromCurrentDirectory`.
+  std::vector<WalkedDirectory> walked;
+  bool fromCurrentDirectory = false;
 #endif
 };
 

@@ -125,10 +125,26 @@ bool isProcRoot(int dir) {
 // The walk's state: where it is, what is left, and what a message shows.
 struct Walk {
   FileDescriptor dir;
+  std::string at;             // `dir` as a message names it; empty for the current directory
   std::vector<Step> pending;  // the next name last
   size_t configuredLeft = 0;  // how many names of the configured path are still pending
   int hops = 0;
 };
+
+FileOwnership ownershipOf(const struct stat& info) {
+  return {static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
+          static_cast<std::uint32_t>(info.st_mode)};
+}
+
+// Starts the walk (again) at the root directory, which it then depends on.
+std::string enterRoot(Walk& walk, HostPath& host) {
+  walk.dir = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat info;
+  if (!walk.dir.isOpen() || fstat(walk.dir.get(), &info) != 0) return systemReason(errno);
+  walk.at.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict)
+  host.walked.push_back({walk.at, ownershipOf(info)});
+  return {};
+}
 
 std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
   return shownHostPath(shown) + " is a link owned by uid " + std::to_string(owner) +
@@ -137,8 +153,8 @@ std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
 
 // Reads the link `entry` into `target` and puts what it names in front of
 // the rest of the walk. Returns a problem, or nothing when the walk can go on.
-std::string followLink(Walk& walk, const FileDescriptor& entry, const struct stat& info, const std::string& shown,
-                       std::string& target) {
+std::string followLink(Walk& walk, HostPath& host, const FileDescriptor& entry, const struct stat& info,
+                       const std::string& shown, std::string& target) {
   if (info.st_uid != geteuid() && info.st_uid != 0) return linkOwnerProblem(shown, info.st_uid);
   if (++walk.hops > kMaxLinkHops) return systemReason(ELOOP);
   target.assign(kMaxPathBytes + 1, '\0');
@@ -148,8 +164,8 @@ std::string followLink(Walk& walk, const FileDescriptor& entry, const struct sta
   target.resize(static_cast<size_t>(length));
   if (target.empty()) return systemReason(ENOENT);
   if (target.front() == '/') {
-    walk.dir = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!walk.dir.isOpen()) return systemReason(errno);
+    const std::string problem = enterRoot(walk, host);
+    if (!problem.empty()) return problem;
   }
   std::vector<Step> names;
   size_t start = 0;
@@ -171,11 +187,21 @@ std::string linkedFrom(const std::string& linkPath, const std::string& target) {
   return base == "/" ? "/" + target : base + "/" + target;
 }
 
-// Copies the descriptor that /proc/self/fd/N stands for.
-std::string takeOwnDescriptor(HostPath& host, std::string_view name) {
+// Whether the process was given descriptor `number` when it started. Every
+// descriptor the program opens itself is close-on-exec, and one the caller
+// passed on cannot be: it would not have outlived the exec.
+bool wasGiven(int number) {
+  const int flags = fcntl(number, F_GETFD);
+  return flags >= 0 && (flags & FD_CLOEXEC) == 0;
+}
+
+// Copies the descriptor that /proc/self/fd/N stands for, when it is one the
+// program was given; never one of the walk's own.
+std::string takeOwnDescriptor(HostPath& host, std::string_view name, const std::string& shown) {
   const std::optional<int> number = descriptorNumber(name);
-  if (number) host.ownDescriptor = FileDescriptor(fcntl(*number, F_DUPFD_CLOEXEC, 0));
-  if (!host.ownDescriptor.isOpen()) return systemReason(EBADF);
+  if (!number || !wasGiven(*number)) return shownHostPath(shown) + " names no descriptor the program was given";
+  host.ownDescriptor = FileDescriptor(fcntl(*number, F_DUPFD_CLOEXEC, 0));
+  if (!host.ownDescriptor.isOpen()) return systemReason(errno);
   host.found = true;
   return {};
 }
@@ -204,9 +230,14 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     return host;
   }
   Walk walk;
-  walk.dir = FileDescriptor(open(fromRoot ? "/" : kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!walk.dir.isOpen()) {
-    host.problem = systemReason(errno);
+  host.fromCurrentDirectory = !fromRoot;
+  if (fromRoot) {
+    host.problem = enterRoot(walk, host);
+  } else {
+    walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!walk.dir.isOpen()) host.problem = systemReason(errno);
+  }
+  if (!host.problem.empty()) {
     appendRest(0);
     return host;
   }
@@ -238,6 +269,10 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     const int error = errno;
     if (configured) appendComponent(host.path, entry.isOpen() ? step.name : spelled);
     if (!entry.isOpen()) {
+      // A number this process holds no descriptor of names nothing to create.
+      if (last && isInProc(walk.dir.get()) && isOwnDescriptorDirectory(walk.dir.get())) {
+        return fail(shownHostPath(configured ? host.path : step.name) + " names no descriptor the program was given");
+      }
       if (error == ENOENT && last) {
         host.name = step.name;
         break;
@@ -254,12 +289,12 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
         return fail(shownHostPath(shown) + " is a link of /proc that names no file to follow");
       }
       host.name = step.name;
-      host.problem = takeOwnDescriptor(host, step.name);
+      host.problem = takeOwnDescriptor(host, step.name, shown);
       break;
     }
     if (S_ISLNK(info.st_mode)) {
       std::string target;
-      const std::string problem = followLink(walk, entry, info, shown, target);
+      const std::string problem = followLink(walk, host, entry, info, shown, target);
       if (!problem.empty()) return fail(problem);
       if (last) linked = linkedFrom(linked.empty() ? host.path : linked, target);
       continue;
@@ -272,6 +307,12 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     }
     if (!S_ISDIR(info.st_mode)) return fail(systemReason(ENOTDIR));
     walk.dir = std::move(entry);
+    if (configured) {
+      walk.at = host.path;
+    } else {
+      appendComponent(walk.at, step.name);
+    }
+    host.walked.push_back({walk.at, ownershipOf(info)});
   }
   host.linkedPath = linked.empty() ? host.path : linked;
   if (host.problem.empty()) host.directory = std::move(walk.dir);

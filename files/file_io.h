@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/file_descriptor.h"
+#include "files/path_trust.h"
 
 namespace quillory {
 
@@ -34,8 +35,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// What the handle is and which file it refers to.
-bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity);
+// What the handle is and which file it refers to; and, where `ownership`
+// is given, who owns it (left as it is on Windows).
+bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership = nullptr);
 // The length of the file the handle refers to.
 std::int64_t sizeOfFile(NativeHandle handle);
 

@@ -34,9 +34,13 @@ bool syncToDisk(NativeHandle handle) { return ::fsync(handle) == 0; }
 
 std::string lastErrorReason() { return std::strerror(errno); }
 
-bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity) {
+bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership) {
   struct stat info;
   if (fstat(handle, &info) != 0) return false;
+  if (ownership) {
+    *ownership = {static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
+                  static_cast<std::uint32_t>(info.st_mode)};
+  }
   const mode_t mode = info.st_mode;
   kind = S_ISREG(mode)    ? FileKind::Regular
          : S_ISDIR(mode)  ? FileKind::Directory

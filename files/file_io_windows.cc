@@ -56,7 +56,7 @@ bool syncToDisk(NativeHandle handle) {
 
 std::string lastErrorReason() { return windowsReason(GetLastError()); }
 
-bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity) {
+bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership*) {
   const DWORD type = GetFileType(handle);
   kind = type == FILE_TYPE_DISK ? FileKind::Regular
          : type == FILE_TYPE_CHAR ? FileKind::CharacterDevice

@@ -15,6 +15,7 @@ std::string doing(std::string_view verb, std::string_view role) { return std::st
 FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::string_view role, size_t maxBytes) {
   FileContents contents;
   contents.identity = opened.identity;
+  contents.origin = std::move(opened.origin);
   char buffer[16 * 1024];
   while (contents.bytes.size() <= maxBytes) {
     const size_t wanted = std::min(sizeof buffer, maxBytes + 1 - contents.bytes.size());
@@ -45,11 +46,21 @@ HostPath findExisting(std::string_view dosPath, std::string_view role, std::stri
   return host;
 }
 
-InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
-  OpenedInput opened = openExisting(dosPath, role, driveRoot);
-  if (opened.kind != FileKind::Regular) {
-    failToOpen(opened.hostPath, dosPath, role, kindReason(opened.kind) + "; it must be a regular file");
+void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
+                      std::string_view dosPath, std::string_view role) {
+  if (kind == FileKind::Regular) return;
+  if (allowed == InputKinds::RegularFile) failToOpen(hostPath, dosPath, role, kindReason(kind) + "; it must be a regular file");
+  if (kind != FileKind::Fifo) {
+    failOnFile(doing("cannot read ", role), hostPath, dosPath, kindReason(kind) + "; it must be a regular file or a pipe");
   }
+  if (!held) {
+    failOnFile(doing("cannot read ", role), hostPath, dosPath,
+               kindReason(kind) + "; it must be a regular file, or a pipe given as one of the program's own descriptors");
+  }
+}
+
+InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
+  OpenedInput opened = openExisting(dosPath, role, InputKinds::RegularFile, driveRoot);
   InputFile file;
   file.fd = std::move(opened.fd);
   file.identity = opened.identity;
@@ -82,11 +93,7 @@ void closeFile(InputFile& file) {
 }
 
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes) {
-  OpenedInput opened = openExisting(dosPath, role);
-  if (opened.kind != FileKind::Regular && opened.kind != FileKind::Fifo) {
-    failOnFile(doing("cannot read ", role), opened.hostPath, dosPath,
-               kindReason(opened.kind) + "; it must be a regular file or a pipe");
-  }
+  OpenedInput opened = openExisting(dosPath, role, InputKinds::FileOrPipe);
   return readToTheEnd(opened, dosPath, role, maxBytes);
 }
 
@@ -94,7 +101,8 @@ FileContents readStandardInput(std::string_view role, size_t maxBytes) {
   OpenedInput opened;
   opened.hostPath = kStandardStreamName;
   opened.fd = copyOfStandardInput();
-  if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
+  opened.origin.held = true;
+  if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
     failOnFile(doing("cannot read ", role), kStandardStreamName, kStandardStreamName, lastErrorReason());
   }
   if (opened.kind == FileKind::Directory) {

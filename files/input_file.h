@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_descriptor.h"
@@ -35,17 +36,29 @@ void readAt(const InputFile& file, std::int64_t offset, std::span<char> out);
 // Closes the file. Throws RunFailure if the close fails.
 void closeFile(InputFile& file);
 
+// Where a file read whole came from, for the check of who may change it:
+// its owner and mode, and the directories its walk depended on.
+struct FileOrigin {
+  FileOwnership ownership;
+  bool held = false;  // one of the process's own descriptors, with no directory
+  bool fromCurrentDirectory = false;
+  std::vector<WalkedDirectory> walked;
+};
+
 // A small file read whole.
 struct FileContents {
   std::string bytes;
   FileIdentity identity;
   std::string hostPath;
+  FileOrigin origin;
 };
 
-// Reads the whole of a regular file or a pipe found by its DOS-form path,
-// opened without blocking; no more than `maxBytes` and one byte are ever
-// read. Throws RunFailure when it cannot be opened or read, is of another
-// kind, or holds more than `maxBytes`.
+// Reads the whole of a regular file, or of a pipe given as one of the
+// process's own descriptors (/dev/fd/N), found by its DOS-form path;
+// no more than `maxBytes` and one byte are ever read. A FIFO, socket or
+// device named by a path is refused before it is opened, so that nothing
+// planted there can hold the run. Throws RunFailure when it cannot be opened
+// or read, is of another kind, or holds more than `maxBytes`.
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes);
 // The same for standard input, of any kind but a directory; shown as "-".
 FileContents readStandardInput(std::string_view role, size_t maxBytes);
@@ -57,15 +70,25 @@ struct OpenedInput {
   FileKind kind = FileKind::Other;
   FileIdentity identity;
   std::string hostPath;
+  FileOrigin origin;
 };
+// What an input may be: a regular file only, or also a pipe that is one of
+// the process's own descriptors.
+enum class InputKinds { RegularFile, FileOrPipe };
+// Refuses an input of `kind` that `allowed` does not take, as "cannot open
+// ROLE" for a regular file only and "cannot read ROLE" for one read whole.
+void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
+                      std::string_view dosPath, std::string_view role);
 // Throws RunFailure: "cannot open ROLE PATHS: REASON".
 [[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
                              std::string_view reason);
 // Looks the file up; throws RunFailure, as "cannot open ROLE ...", when the
 // path cannot be used or names no entry.
 HostPath findExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot);
-// Finds the file, opens it without blocking and readies it for reads that
-// may wait. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
+// Finds the file, refuses a kind that `allowed` does not take (before the
+// open, where the system tells the kind of an entry unopened), opens it and
+// readies it for reads. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed,
+                         std::string_view driveRoot = {});
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -86,9 +87,20 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   close(fds[1]);
   EXPECT_EQ(readWholeFile("/proc/self/fd/" + std::to_string(fds[0]), "the file", 10).bytes, "piped");
   close(fds[0]);
-  // A FIFO that no program writes is an empty file, at once.
+  // A FIFO named by a path is refused unopened: a writer waiting on it is
+  // not released (its open without a reader still fails).
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(readWholeFile(dir.file("fifo"), "the file", 10).bytes, "");
+  EXPECT_EQ(failureOf([&] { readWholeFile(dir.file("fifo"), "the file", 10); }),
+            "cannot read the file " + dir.file("fifo") +
+                ": is a FIFO; it must be a regular file, or a pipe given as one of the program's own descriptors");
+  EXPECT_EQ(open(dir.file("fifo").c_str(), O_WRONLY | O_NONBLOCK), -1);
+  // A descriptor the process holds for itself is not one it was given.
+  const int own = fcntl(0, F_DUPFD_CLOEXEC, 100);
+  ASSERT_GE(own, 0);
+  EXPECT_EQ(failureOf([&] { readWholeFile("/proc/self/fd/" + std::to_string(own), "the file", 10); }),
+            "cannot open the file /proc/self/fd/" + std::to_string(own) + ": /proc/self/fd/" + std::to_string(own) +
+                " names no descriptor the program was given");
+  close(own);
 #endif
 }
 

@@ -44,6 +44,14 @@ struct RunOptions {
 // running a program as someone else.
 inline constexpr std::uint32_t kOtherUser = 65534;
 inline constexpr std::uint32_t kOtherGroup = 65534;
+// A third account, without an entry in the user database: the owner of
+// what neither root nor the board's account made.
+inline constexpr std::uint32_t kThirdUser = 2002;
+// POSIX only: the names the user database has for them, else the numbers;
+// "nobody:nogroup" for an owner and group, as ls shows them.
+std::string userNameOf(std::uint32_t user);
+std::string ownerNames(std::uint32_t user, std::uint32_t group);
+
 // Only root can give files to another user.
 bool canChangeOwners();
 // And run a program as another user, when that user can reach the binaries.

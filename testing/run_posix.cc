@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,6 +112,16 @@ RunResult runOnTerminal(const std::string& program, const std::string& dir, cons
   result.status = waitForExit(pid);
   close(master);
   return result;
+}
+
+std::string userNameOf(std::uint32_t user) {
+  const passwd* entry = getpwuid(user);
+  return entry ? entry->pw_name : std::to_string(user);
+}
+
+std::string ownerNames(std::uint32_t user, std::uint32_t group) {
+  const struct group* entry = getgrgid(group);
+  return userNameOf(user) + ":" + (entry ? entry->gr_name : std::to_string(group));
 }
 
 bool canChangeOwners() { return geteuid() == 0; }

@@ -1,0 +1,93 @@
+#include "app/user_database.h"
+
+#include <charconv>
+
+namespace quillory {
+namespace {
+
+// The colon-separated fields of one line.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (size_t colon; (colon = line.find(':', start)) != std::string_view::npos; start = colon + 1) {
+    fields.push_back(line.substr(start, colon - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::optional<std::uint32_t> numberIn(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// Calls `take` with the fields of each line until it returns true.
+template <typename Take>
+void forEachLine(std::string_view text, Take take) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (take(fieldsOf(line))) return;
+  }
+}
+
+}  // namespace
+
+std::optional<Account> accountIn(std::string_view passwd, std::uint32_t user) {
+  std::optional<Account> found;
+  forEachLine(passwd, [&](const std::vector<std::string_view>& fields) {
+    if (fields.size() < 4 || numberIn(fields[2]) != user) return false;
+    const std::optional<std::uint32_t> group = numberIn(fields[3]);
+    if (!group || fields[0].empty()) return false;
+    found = Account{std::string(fields[0]), user, *group};
+    return true;
+  });
+  return found;
+}
+
+std::optional<std::string> groupNameIn(std::string_view groups, std::uint32_t group) {
+  std::optional<std::string> found;
+  forEachLine(groups, [&](const std::vector<std::string_view>& fields) {
+    if (fields.size() < 3 || fields[0].empty() || numberIn(fields[2]) != group) return false;
+    found = std::string(fields[0]);
+    return true;
+  });
+  return found;
+}
+
+std::vector<std::uint32_t> groupsWithMember(std::string_view groups, std::string_view name) {
+  std::vector<std::uint32_t> found;
+  forEachLine(groups, [&](const std::vector<std::string_view>& fields) {
+    if (fields.size() < 4) return false;
+    const std::optional<std::uint32_t> group = numberIn(fields[2]);
+    std::string_view members = fields[3];
+    while (group && !members.empty()) {
+      const size_t comma = members.find(',');
+      if (members.substr(0, comma) == name) {
+        found.push_back(*group);
+        break;
+      }
+      members.remove_prefix(comma == std::string_view::npos ? members.size() : comma + 1);
+    }
+    return false;
+  });
+  return found;
+}
+
+std::optional<Account> accountOf(std::uint32_t user) { return systemAccountOf(user); }
+
+std::string userName(std::uint32_t user) {
+  const std::optional<Account> account = systemAccountOf(user);
+  return account ? account->name : std::to_string(user);
+}
+
+std::string groupName(std::uint32_t group) {
+  const std::optional<std::string> name = systemGroupNameOf(group);
+  return name ? *name : std::to_string(group);
+}
+
+}  // namespace quillory
