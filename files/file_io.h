@@ -28,6 +28,20 @@ std::string lastErrorReason();
 // What a path or a handle leads to.
 enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Other };
 
+// Whether a write to the handle may wait on another program for good: a
+// FIFO, a device or a socket, but a terminal (POSIX; never on Windows).
+bool writesMayStall(NativeHandle handle, FileKind kind);
+// Waits up to `milliseconds` until the handle can take bytes: 1 when it
+// can, 0 when the time ran out, -1 on an error.
+int waitForRoom(NativeHandle handle, int milliseconds);
+// After waitForRoom(): writes up to `size` bytes without waiting (a socket's
+// send that does not block); at most kAtomicWriteBytes go to a pipe that a
+// blocking write could otherwise wait on. -1 with wouldHaveWaited() set
+// when no byte could be taken.
+inline constexpr size_t kAtomicWriteBytes = 4096;  // PIPE_BUF on Linux
+std::int64_t writeSomeNow(NativeHandle handle, const char* data, size_t size, bool socket);
+bool wouldHaveWaited();
+
 // Which file an open handle refers to, whatever path reached it.
 struct FileIdentity {
   std::uint64_t device = 0;  // the volume
@@ -38,6 +52,10 @@ struct FileIdentity {
 // What the handle is and which file it refers to; and, where `ownership`
 // is given, who owns it (left as it is on Windows).
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership = nullptr);
+// The first hole of the file at or after `offset` as the file system keeps
+// it (Linux: SEEK_HOLE, then SEEK_DATA): `start` and `end`, INT64_MAX when
+// it runs to the end. False where the system does not say (Windows).
+bool findHole(NativeHandle handle, std::int64_t offset, std::int64_t length, std::int64_t& start, std::int64_t& end);
 // The length of the file the handle refers to.
 std::int64_t sizeOfFile(NativeHandle handle);
 

@@ -1,10 +1,14 @@
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace quillory {
@@ -30,6 +34,28 @@ std::int64_t writeSome(NativeHandle handle, const char* data, size_t size) {
   return n;
 }
 
+bool writesMayStall(NativeHandle handle, FileKind kind) {
+  return kind != FileKind::Regular && kind != FileKind::Directory && !isTerminal(handle);
+}
+
+int waitForRoom(NativeHandle handle, int milliseconds) {
+  pollfd wanted{handle, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&wanted, 1, milliseconds)) < 0 && errno == EINTR) {
+  }
+  return ready;
+}
+
+std::int64_t writeSomeNow(NativeHandle handle, const char* data, size_t size, bool socket) {
+  ssize_t n;
+  do {
+    n = socket ? ::send(handle, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(handle, data, std::min(size, kAtomicWriteBytes));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool wouldHaveWaited() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 bool syncToDisk(NativeHandle handle) { return ::fsync(handle) == 0; }
 
 std::string lastErrorReason() { return std::strerror(errno); }
@@ -50,6 +76,22 @@ bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity,
          : S_ISSOCK(mode) ? FileKind::Socket
                           : FileKind::Other;
   identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+}
+
+bool findHole(NativeHandle handle, std::int64_t offset, std::int64_t length, std::int64_t& start, std::int64_t& end) {
+  const off_t hole = ::lseek(handle, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole < 0) return false;
+  start = hole;
+  end = INT64_MAX;
+  // The end of the file is where the last hole begins when there is none.
+  if (start >= length) return true;
+  const off_t data = ::lseek(handle, hole, SEEK_DATA);
+  if (data >= 0) {
+    end = data;
+  } else if (errno != ENXIO) {
+    return false;
+  }
   return true;
 }
 

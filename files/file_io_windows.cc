@@ -47,6 +47,14 @@ std::int64_t writeSome(NativeHandle handle, const char* data, size_t size) {
   return -1;
 }
 
+// Outputs are written on Windows as they always were: it has no poll() for pipes and devices.
+bool writesMayStall(NativeHandle, FileKind) { return false; }
+int waitForRoom(NativeHandle, int) { return 1; }
+std::int64_t writeSomeNow(NativeHandle handle, const char* data, size_t size, bool) {
+  return writeSome(handle, data, size);
+}
+bool wouldHaveWaited() { return false; }
+
 bool syncToDisk(NativeHandle handle) {
   if (FlushFileBuffers(handle)) return true;
   // A console or a pipe has nothing to make durable.
@@ -55,6 +63,9 @@ bool syncToDisk(NativeHandle handle) {
 }
 
 std::string lastErrorReason() { return windowsReason(GetLastError()); }
+
+// Windows reads a sparse file whole, as it always did.
+bool findHole(NativeHandle, std::int64_t, std::int64_t, std::int64_t&, std::int64_t&) { return false; }
 
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership*) {
   const DWORD type = GetFileType(handle);

@@ -88,6 +88,12 @@ void readAt(const InputFile& file, std::int64_t offset, std::span<char> out) {
   std::memset(out.data() + filled, 0, out.size() - filled);
 }
 
+Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length) {
+  Hole hole;
+  if (!findHole(file.fd.get(), offset, length, hole.start, hole.end)) return {length, length};
+  return hole;
+}
+
 void closeFile(InputFile& file) {
   if (!file.fd.reset()) failOnFile(doing("cannot close ", file.role), file.hostPath, file.dosPath, lastErrorReason());
 }

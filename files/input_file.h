@@ -33,6 +33,15 @@ std::int64_t fileLength(const InputFile& file);
 // Fills `out` with the bytes at `offset`; bytes beyond the current end of the
 // file read as zeros. Throws RunFailure on a read error.
 void readAt(const InputFile& file, std::int64_t offset, std::span<char> out);
+// A stretch of the file that holds no data, only zeros: a hole of a sparse
+// file. `end` is INT64_MAX when it runs to the end of the file.
+struct Hole {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+// The first hole at or after `offset` where the file system says (Linux),
+// else none: an empty one at `length`. `length` is the file's length.
+Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length);
 // Closes the file. Throws RunFailure if the close fails.
 void closeFile(InputFile& file);
 

@@ -1,5 +1,6 @@
 #include "files/output_file.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "files/dos_path.h"
@@ -45,8 +46,14 @@ OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const P
     const std::string refusal = kindRefusal(kind, file.role);
     if (!refusal.empty()) failToWrite(file, refusal);
   }
-  file.fd = std::move(fd);
+  writeDirectly(file, std::move(fd), kind);
   return file;
+}
+
+void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind) {
+  file.fd = std::move(fd);
+  file.kind = kind;
+  file.bounded = writesMayStall(file.fd.get(), kind);
 }
 
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {
@@ -58,7 +65,45 @@ OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFi
   return writeDirectlyTo(copyOfStandardOutput(), std::move(file), protectedFiles);
 }
 
+namespace {
+
+int stallSeconds() {
+  const char* shorter = std::getenv("QUILLORY_TEST_STALL_SECONDS");
+  const int seconds = shorter ? std::atoi(shorter) : 0;
+  return seconds > 0 && seconds < kStallSeconds ? seconds : kStallSeconds;
+}
+
+// "the reader of FIFO TOP15.BBS took nothing for 30 s"
+std::string stalledReason(const OutputFile& file, int seconds) {
+  const std::string name = file.hostPath == kStandardStreamName ? "standard output" : shownHostPath(file.hostPath);
+  const std::string who = file.kind == FileKind::Fifo     ? "the reader of FIFO " + name
+                          : file.kind == FileKind::Socket ? "the reader of socket " + name
+                                                          : "device " + name;
+  return who + " took nothing for " + std::to_string(seconds) + " s";
+}
+
+// Another program's reader decides when these bytes go: wait for room, then
+// write only what is taken without waiting.
+void writeBounded(OutputFile& file, std::string_view bytes) {
+  const int seconds = stallSeconds();
+  while (!bytes.empty()) {
+    const int ready = waitForRoom(file.fd.get(), seconds * 1000);
+    if (ready < 0) failToWrite(file, lastErrorReason());
+    if (ready == 0) failToWrite(file, stalledReason(file, seconds));
+    const std::int64_t n = writeSomeNow(file.fd.get(), bytes.data(), bytes.size(), file.kind == FileKind::Socket);
+    if (n < 0 && wouldHaveWaited()) continue;
+    if (n < 0) failToWrite(file, lastErrorReason());
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 void writeBytes(OutputFile& file, std::string_view bytes) {
+  if (file.bounded) {
+    writeBounded(file, bytes);
+    return;
+  }
   while (!bytes.empty()) {
     const std::int64_t n = writeSome(file.fd.get(), bytes.data(), bytes.size());
     if (n < 0) failToWrite(file, lastErrorReason());

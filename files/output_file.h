@@ -29,6 +29,10 @@ struct OutputFile {
   FileDescriptor fd;        // closed before `temporary` is removed
   bool replacing = false;   // written to a temporary file, not directly
   bool targetExists = false;  // a regular file is replaced, not created
+  FileKind kind = FileKind::Regular;  // what is written directly
+  // Written with a deadline: another program's reader that takes nothing
+  // for kStallSeconds fails the run instead of holding it for good.
+  bool bounded = false;
   std::string role;           // "the bulletin", for messages
   std::string dosPath;        // as given, for messages
   std::string hostPath;       // the file written, for messages
@@ -53,7 +57,11 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
                           std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {});
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
-// Appends the bytes unchanged. Throws RunFailure when they cannot all be written.
+// How long a FIFO, device or socket output may take nothing before the run
+// fails; tests shorten it with QUILLORY_TEST_STALL_SECONDS.
+inline constexpr int kStallSeconds = 30;
+// Appends the bytes unchanged. Throws RunFailure when they cannot all be
+// written, or when a bounded output takes nothing for kStallSeconds.
 void writeBytes(OutputFile& file, std::string_view bytes);
 // Makes everything written durable and puts it in place of the old file,
 // keeping the old file's mode and, where allowed, its owner and group.
@@ -72,6 +80,8 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
                        std::span<const ProtectedFile> protectedFiles);
 // Why an existing file of `kind` cannot be written; empty when it can.
 std::string kindRefusal(FileKind kind, std::string_view role);
+// Readies `fd`, of `kind`, for writing directly, with a deadline where it may stall.
+void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind);
 // Takes a descriptor the process holds as the output, written directly.
 OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles);
 // The platform's part of closeFile() for a replaced file.

@@ -71,13 +71,14 @@ void copyAttributes(OutputFile& file, const struct stat& old) {
                                       file.hostPath, file.dosPath, systemReason(errno)));
 }
 
-// Opens a FIFO or a character device without waiting for a reader, then
-// writes to it as to any file.
+// Opens a FIFO or a character device without waiting for a reader; it
+// stays non-blocking, for the writes with a deadline.
 FileDescriptor openDirectly(const OutputFile& file, const HostPath& host, FileKind kind) {
   std::string reason;
   FileDescriptor fd = openFoundEntry(host, O_WRONLY | O_NONBLOCK, reason);
   if (!fd.isOpen()) failToWrite(file, errno == ENXIO && kind == FileKind::Fifo ? "is a FIFO that no program reads" : reason);
-  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  // A terminal is written as the console is, waiting as long as it takes.
+  if (isTerminal(fd.get())) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -106,7 +107,7 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
     const std::string refusal = kindRefusal(kind, role);
     if (!refusal.empty()) failToWrite(file, refusal);
     if (kind != FileKind::Regular) {
-      file.fd = openDirectly(file, host, kind);
+      writeDirectly(file, openDirectly(file, host, kind), kind);
       return file;
     }
     // Opening without truncating tells whether this user may write the file,

@@ -182,10 +182,35 @@ UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot) {
   return users;
 }
 
+std::int64_t endOfChunksInHole(std::int64_t first, std::int64_t recordCount, const Hole& hole) {
+  constexpr auto kRecordBytes = static_cast<std::int64_t>(kUserRecordSize);
+  constexpr auto kChunkRecords = static_cast<std::int64_t>(kRecordsPerRead);
+  const std::int64_t chunkEnd = std::min(first + kChunkRecords, recordCount) * kRecordBytes;
+  if (hole.start > first * kRecordBytes || chunkEnd > hole.end) return first;
+  const std::int64_t lastInHole = hole.end / kRecordBytes;
+  if (lastInHole >= recordCount) return recordCount;
+  return first + (lastInHole - first) / kChunkRecords * kChunkRecords;
+}
+
 void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
                  FrameSink& frames) {
   const auto buffer = allocateReadBuffer();
-  for (std::int64_t first = 0; first < users.recordCount; first += kRecordsPerRead) {
+  const std::int64_t length = users.recordCount * static_cast<std::int64_t>(kUserRecordSize) + users.tailBytes;
+  Hole hole = nextHole(users.file, 0, length);
+  std::int64_t first = 0;
+  while (first < users.recordCount) {
+    if (first * static_cast<std::int64_t>(kUserRecordSize) >= hole.end) {
+      hole = nextHole(users.file, first * static_cast<std::int64_t>(kUserRecordSize), length);
+    }
+    // Chunks wholly in a hole are all-zero records, which change no table
+    // and match no excluded name (an empty name, every count 0, below every
+    // table's bar): they are counted, never read.
+    const std::int64_t skipTo = endOfChunksInHole(first, users.recordCount, hole);
+    if (skipTo > first) {
+      advance(frames, static_cast<std::uint64_t>(skipTo - first));
+      first = skipTo;
+      continue;
+    }
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
     const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
     readAt(users.file, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
@@ -198,6 +223,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
                      std::to_string((number - 1) * static_cast<std::int64_t>(kUserRecordSize)) +
                      ", has no NUL ending its " + (usesAlias(nameMode) ? "alias" : "full name"));
     }
+    first += static_cast<std::int64_t>(count);
   }
 }
 

@@ -55,7 +55,12 @@ struct UserFile {
 // `driveRoot`, when not empty, is where the path's drive is on the host.
 UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {});
 
-// Offers every whole record of the file, read in large chunks, counting them
+// Where a run of chunks of 128 records that lie wholly in `hole` ends, from
+// record `first`: `first` itself when its chunk is not wholly in the hole.
+std::int64_t endOfChunksInHole(std::int64_t first, std::int64_t recordCount, const Hole& hole);
+
+// Offers every whole record of the file, read in large chunks but for those
+// wholly in a hole, which are only counted, counting them
 // in `frames` chunk by chunk; bytes beyond the file's current end read as zeros. Throws RunFailure when a read fails
 // or a record has no display name.
 void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
