@@ -38,6 +38,8 @@ struct RunOptions {
   // When set (and the test runs as root), the program runs as this user and group.
   std::uint32_t user = 0;
   std::uint32_t group = 0;
+  // "NAME=VALUE" set for the program (POSIX only).
+  std::vector<std::string> environment = {};
 };
 
 // A user and group that own nothing here, for files of someone else and for

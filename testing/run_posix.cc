@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -74,6 +75,7 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
       const rlimit limit{bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const std::string& setting : options.environment) putenv(strdup(setting.c_str()));
     if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
       _exit(126);
     }
