@@ -1,6 +1,9 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +135,23 @@ TEST_F(ConfigRunTest, UnusableConfigurationIsReportedWithItsReason) {
                       "cannot open the configuration /bbs/top.cfg (c:\\bbs\\top.cfg): no entry matching \"bbs\" in /");
   expectConfigFailure(run({"/dev/zero"}), "/DEV/ZERO",
                       "cannot read the configuration /dev/zero: is a character device; it must be a regular file or a pipe");
+#ifndef _WIN32
+  // A FIFO by its name is refused unopened, so that a writer planted on it
+  // can neither hold the run nor be let through; as a descriptor of the
+  // program's own (quillory <(...)) a pipe is read.
+  ASSERT_EQ(mkfifo(board.dir.file("cfg.fifo").c_str(), 0600), 0);
+  {
+    WaitingWriter writer(board.dir.file("cfg.fifo"));
+    expectConfigFailure(run({"cfg.fifo"}), "CFG.FIFO",
+                        "cannot read the configuration cfg.fifo: is a FIFO; it must be a regular file, or a pipe given "
+                        "as one of the program's own descriptors");
+    EXPECT_FALSE(writer.released());
+  }
+  board.writeStandardConfig();
+  const RunResult piped =
+      runProgram("/bin/sh", board.dir.path.string(), {"-c", shellCommandFor(QUILLORY_BINARY) + " /dev/fd/3 3< quillory.cfg"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+#endif
 }
 
 TEST_F(ConfigRunTest, UnreadableConfigurationForAnotherUser) {

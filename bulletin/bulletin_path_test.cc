@@ -187,6 +187,52 @@ TEST_F(BulletinPathTest, FifoWithoutAReaderFailsAtOnceAndWithOneIsWritten) {
   EXPECT_EQ(received, bulletin());
 }
 
+// A reader planted to take nothing holds the run no longer than the
+// deadline, shortened here to a second; a descriptor the run was given
+// keeps the flags its parent set.
+TEST_F(BulletinPathTest, OutputWhoseReaderTakesNothingFailsAtTheDeadline) {
+  const RunOptions shortDeadline{.environment = {"QUILLORY_TEST_STALL_SECONDS=1"}};
+  ASSERT_EQ(mkfifo(board.dir.file("FIFO.BBS").c_str(), 0600), 0);
+  {
+    SilentReader reader(board.dir.file("FIFO.BBS"));
+    ASSERT_GE(reader.fd, 0);
+    const auto start = steady_clock::now();
+    expectRefused(runWith("FIFO.BBS", shortDeadline), "FIFO.BBS",
+                  "FIFO.BBS: the reader of FIFO FIFO.BBS took nothing for 1 s");
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20));
+  }
+
+  // Standard output, a pipe that the parent made and nobody reads.
+  board.writeConfig({"BBS", "/dev/stdout", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[0], F_SETPIPE_SZ, 4096);
+  const std::string errPath = board.dir.file("stderr.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(ends[1], 1) < 0 || dup2(err, 2) < 0 || chdir(board.dir.path.c_str()) != 0) _exit(127);
+    putenv(const_cast<char*>("QUILLORY_TEST_STALL_SECONDS=1"));
+    executeProgram(QUILLORY_BINARY, {"--quiet"});
+  }
+  const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (steady_clock::now() >= deadline) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(readFile(errPath),
+            "quillory: cannot write the bulletin /proc/self/fd/1 (/dev/stdout): the reader of FIFO /proc/self/fd/1 "
+            "took nothing for 1 s\n");
+  EXPECT_EQ(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
+  close(ends[0]);
+  close(ends[1]);
+}
+
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root to give the bulletin another owner";
   writeFile(board.bulletinFile(), "old");
@@ -405,18 +451,28 @@ std::vector<std::string> slowedRun() {
   return command;
 }
 
+// A board directory that every account may write: the configuration is the
+// board account's, so the run is that account's, and the victim is a file
+// that account may write, behind a link of a third account's that only a
+// walk following any link would take.
+void setUpSharedBoard(Board& board) {
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+  writeFile(board.dir.file("victim"), "keep me");
+  ASSERT_EQ(chown(board.dir.file("victim").c_str(), kOtherUser, kOtherGroup), 0);
+  fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
+  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kThirdUser, kThirdUser), 0);
+  board.writeStandardConfig();
+  ASSERT_EQ(chown(board.dir.file("quillory.cfg").c_str(), kOtherUser, kOtherGroup), 0);
+}
+
 TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
   if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
-  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
-  writeFile(board.dir.file("victim"), "keep me");
+  setUpSharedBoard(board);
   ASSERT_EQ(mkfifo(board.bulletinFile().c_str(), 0666), 0);
   // Held open at both ends, so that a writer never waits and never fills it.
   const int fifo = open(board.bulletinFile().c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
-  fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
-  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
-  board.writeStandardConfig();
   NameSwapper swapper(board.dir.path, "TOP15.BBS", "swap");
   int runs = 0;
   for (; runs < kRaceRuns; ++runs) {
@@ -435,13 +491,11 @@ TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
 TEST_F(BulletinPathTest, TrustedLinkSwappedForAnotherUsersLinkIsNotFollowed) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
   if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
-  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
-  writeFile(board.dir.file("victim"), "keep me");
+  setUpSharedBoard(board);
   writeFile(board.dir.file("real.bbs"), "old");
+  ASSERT_EQ(chown(board.dir.file("real.bbs").c_str(), kOtherUser, kOtherGroup), 0);
+  // Root's link: followed for any running user.
   fs::create_symlink("real.bbs", board.dir.path / "TOP15.BBS");
-  fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
-  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
-  board.writeStandardConfig();
   NameSwapper swapper(board.dir.path, "TOP15.BBS", "swap");
   int runs = 0;
   int written = 0;
@@ -481,6 +535,9 @@ TEST_F(BulletinPathTest, StandardOutputIsWrittenNeverReplaced) {
   const RunResult refused = runProgram("/bin/sh", board.dir.path.string(),
                                        {"-c", "exec 3< BBS/MWORK/USERS.DAT; exec " + shellCommandFor(QUILLORY_BINARY)});
   expectRefused(refused, "/dev/fd/3", "/dev/fd/3: refusing to write the bulletin over the user file");
+
+  // A number the run was not given, or holds for itself, names nothing.
+  expectRefused(runWith("/dev/fd/7"), "/dev/fd/7", "/dev/fd/7: /dev/fd/7 names no descriptor the program was given");
 
   // Other links of /proc stand for no path that may be walked.
   expectRefused(runWith("/proc/self/cwd/TOP15.BBS"), "/proc/self/cwd/TOP15.BBS",

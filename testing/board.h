@@ -82,6 +82,31 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
 RunResult runOnTerminal(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                         std::string_view prompt = {}, std::string_view answer = {});
 
+// POSIX only: holds the read end of the FIFO at `fifo` open, its pipe
+// shrunk to one page and full, and never reads: a reader planted to hold a
+// writer.
+struct SilentReader {
+  explicit SilentReader(const std::string& fifo);
+  ~SilentReader();
+  SilentReader(const SilentReader&) = delete;
+  SilentReader& operator=(const SilentReader&) = delete;
+  int fd = -1;
+};
+
+// POSIX only: a process of the test's waiting in open() to write the FIFO
+// at `fifo`, which any program that opens the FIFO for reading releases.
+// Ended at the end in any case, so that it never outlives the test.
+struct WaitingWriter {
+  explicit WaitingWriter(const std::string& fifo);
+  ~WaitingWriter();
+  WaitingWriter(const WaitingWriter&) = delete;
+  WaitingWriter& operator=(const WaitingWriter&) = delete;
+  // Whether its open() has returned, and the process with it.
+  bool released();
+  int pid = -1;
+  bool exited = false;
+};
+
 // Runs the quillory binary under test.
 RunResult runQuillory(const std::string& dir, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});

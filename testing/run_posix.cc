@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace quillory::testing {
 namespace {
@@ -124,6 +127,42 @@ std::string userNameOf(std::uint32_t user) {
 std::string ownerNames(std::uint32_t user, std::uint32_t group) {
   const struct group* entry = getgrgid(group);
   return userNameOf(user) + ":" + (entry ? entry->gr_name : std::to_string(group));
+}
+
+SilentReader::SilentReader(const std::string& fifo) : fd(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  if (fd < 0) return;
+  fcntl(fd, F_SETPIPE_SZ, 4096);
+  // Filled up at once, so that even a small output finds no room.
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string page(4096, 'x');
+  while (filler >= 0 && write(filler, page.data(), page.size()) > 0) {
+  }
+  if (filler >= 0) close(filler);
+}
+
+SilentReader::~SilentReader() {
+  if (fd >= 0) close(fd);
+}
+
+WaitingWriter::WaitingWriter(const std::string& fifo) : pid(fork()) {
+  if (pid == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  // Long enough for it to be waiting in open() before the test goes on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+bool WaitingWriter::released() {
+  int status = 0;
+  if (!exited && pid > 0 && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+  return exited;
+}
+
+WaitingWriter::~WaitingWriter() {
+  if (pid <= 0 || released()) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 bool canChangeOwners() { return geteuid() == 0; }

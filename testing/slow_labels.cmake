@@ -3,4 +3,6 @@
 set_tests_properties(
   NumberFieldReferenceTest.EveryCounterValue
   NumberFieldReferenceTest.EveryMegabyteValue
+  BulletinPathTest.FifoSwappedForALinkWhileItIsOpenedIsNotFollowed
+  BulletinPathTest.TrustedLinkSwappedForAnotherUsersLinkIsNotFollowed
   PROPERTIES LABELS slow)

@@ -16,9 +16,6 @@
 namespace quillory {
 namespace {
 
-// Records are read many at a time into one page-aligned buffer: a read per
-// record costs far more than the records' own work.
-constexpr size_t kRecordsPerRead = 128;
 constexpr size_t kReadSize = kRecordsPerRead * kUserRecordSize;
 constexpr std::align_val_t kPageAlignment{4096};
 

@@ -43,6 +43,10 @@ std::optional<std::string_view> displayName(UserRecord record, std::string_view 
 size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                     TopTables& tables);
 
+// Records are read many at a time into one page-aligned buffer: a read per
+// record costs far more than the records' own work.
+inline constexpr size_t kRecordsPerRead = 128;
+
 // The open user file and its whole records, counted once at the open.
 struct UserFile {
   InputFile file;

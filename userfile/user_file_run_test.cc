@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -219,7 +228,10 @@ TEST_F(UserFileRunTest, UserFileThatIsNoRegularFileFailsAtOnce) {
   std::filesystem::create_directories(board.dir.path / "BBS" / "MWORK");
   writeFile(board.bulletinFile(), "the old bulletin");
   ASSERT_EQ(mkfifo(board.usersFile().c_str(), 0600), 0);
+  // Refused unopened: a writer waiting on the FIFO is not let through.
+  WaitingWriter writer(board.usersFile());
   const RunResult fifo = runQuillory(board.dir.path.string());
+  EXPECT_FALSE(writer.released());
   EXPECT_EQ(fifo.status, 1);
   EXPECT_EQ(fifo.out, std::string(kBanner) + kUsersMissing);
   EXPECT_EQ(fifo.err, "quillory: cannot open the user file " + kUserFileShown + ": is a FIFO; it must be a regular file\n");
@@ -275,6 +287,110 @@ TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
   EXPECT_EQ(result.out, std::string(kBanner));
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
                                               {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
+#endif
+}
+
+#ifndef _WIN32
+// Writes `records` at each of `offsets` of a file of `size` bytes, the rest
+// left a hole.
+void writeSparse(const std::string& path, std::int64_t size, const std::vector<std::int64_t>& offsets,
+                 const std::vector<std::string>& records) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    ASSERT_EQ(pwrite(fd, records[i].data(), records[i].size(), static_cast<off_t>(offsets[i])),
+              static_cast<ssize_t>(records[i].size()));
+  }
+  close(fd);
+}
+#endif
+
+// Holes are not read, and make no difference: a sparse file gives the
+// bulletin and the console of the same bytes written whole.
+TEST_F(UserFileRunTest, SparseUserFileGivesWhatItsBytesWrittenWholeGive) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads a sparse file whole";
+#else
+  const std::int64_t size = std::int64_t{4} << 20;
+  const std::vector<std::int64_t> offsets = {0, size / 2 + 5 * 1024, size - 3 * 1024};
+  const std::vector<std::string> records = {
+      UserFileBuilder().addRecord("First", "", {.calls = 5}).addRecord("Second", "", {.uploads = 7}).bytes,
+      UserFileBuilder().addRecord("Middle", "", {.calls = 9, .messages = 2}).bytes,
+      UserFileBuilder().addRecord("Last", "", {.calls = 1}).addRecord("Very Last", "", {.downloads = 4}).bytes};
+  board.writeStandardConfig();
+  board.writeUsers("");
+  writeSparse(board.usersFile(), size, offsets, records);
+  std::string whole(static_cast<size_t>(size), '\0');
+  for (size_t i = 0; i < offsets.size(); ++i) whole.replace(static_cast<size_t>(offsets[i]), records[i].size(), records[i]);
+  Board dense;
+  dense.writeStandardConfig();
+  dense.writeUsers(whole);
+
+  const RunResult sparseRun = runQuillory(board.dir.path.string());
+  const RunResult denseRun = runQuillory(dense.dir.path.string());
+  EXPECT_EQ(sparseRun.status, 0) << sparseRun.err;
+  EXPECT_EQ(sparseRun.out, denseRun.out);
+  EXPECT_EQ(sparseRun.err, denseRun.err);
+  EXPECT_EQ(bulletin(), readFile(dense.bulletinFile()));
+  EXPECT_NE(bulletin().find("Very Last"), std::string::npos);
+  const RunResult sparseShown = runOnTerminal(QUILLORY_BINARY, board.dir.path.string(), {});
+  const RunResult denseShown = runOnTerminal(QUILLORY_BINARY, dense.dir.path.string(), {});
+  EXPECT_EQ(sparseShown.out, denseShown.out);
+#endif
+}
+
+// A hole of 4 EiB, which costs no disk on a tmpfs: every night's run would
+// read it for decades. The bound of 30 s only catches reading the holes.
+TEST_F(UserFileRunTest, FourExbibytesOfHoleAreNotRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux's mount namespaces and SEEK_HOLE";
+#else
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root, for a tmpfs in a mount namespace of its own";
+  board.writeStandardConfig();
+  board.writeUsers("");
+  const std::string mwork = (board.dir.path / "BBS" / "MWORK").string();
+  const std::string record = UserFileBuilder().addRecord("Early", "", {.calls = 2}).bytes;
+  // The mount lives only in the child's namespace and goes with it.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mwork.c_str(), "tmpfs", 0, "size=16m") != 0) {
+      _exit(77);
+    }
+    const std::string users = mwork + "/USERS.DAT";
+    const int fd = open(users.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(std::int64_t{1} << 62)) != 0 ||
+        pwrite(fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
+      _exit(78);
+    }
+    close(fd);
+    const pid_t run = fork();
+    if (run == 0) {
+      const int devNull = open("/dev/null", O_WRONLY);
+      if (devNull < 0 || dup2(devNull, 1) < 0 || chdir(board.dir.path.c_str()) != 0) _exit(127);
+      executeProgram(QUILLORY_BINARY, {"--quiet"});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(run, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(run, SIGKILL);
+        waitpid(run, &status, 0);
+        _exit(79);
+      }
+      usleep(10000);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 80);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace here";
+  ASSERT_NE(WEXITSTATUS(status), 78) << "cannot make a 4 EiB file on the tmpfs";
+  EXPECT_NE(WEXITSTATUS(status), 79) << "the run did not end within 30 s";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Early", 2), kEmptyWhole, kEmptyWhole}}, {}));
 #endif
 }
 

@@ -102,5 +102,53 @@ TEST(OfferRecordsTest, ExcludedRecordsChangeNoTable) {
   EXPECT_EQ(offerRecords(records, "ALIAS", guest, tables), 2u);
 }
 
+// A hole of a sparse file reads as all-zero records: an empty name and
+// every count 0. Such a record is below every table's bar (a table takes
+// only values of at least 1) and no excluded name is empty, so skipping it
+// unread changes nothing, whatever the tables hold.
+TEST(HoleTest, ZeroRecordsChangeNoTableAndMatchNoName) {
+  const std::string zeros(kRecordsPerRead * kUserRecordSize, '\0');
+  for (const std::string& before : {std::string(), oneRecord("Ann", "a", {.calls = 3, .uploads = 1}),
+                                    oneRecord("Ann", "a", {.calls = -5, .messages = 2})}) {
+    for (const std::string& nameMode : {std::string(), std::string("ALIAS")}) {
+      TopTables tables;
+      ExcludedNames excluded = excludedNamesOf({"Ann", "a", " "});
+      offerRecords(before, nameMode, excluded, tables);
+      const TopTables filled = tables;
+      const bool annMatched = wasMatched(excluded, "Ann");
+      EXPECT_EQ(offerRecords(zeros, nameMode, excluded, tables), kRecordsPerRead);
+      for (int t = 0; t < kRankCategoryCount; ++t) {
+        for (int slot = 1; slot <= kTopSlots; ++slot) {
+          EXPECT_EQ(entry(tables[t], slot).name, entry(filled[t], slot).name);
+          EXPECT_EQ(entry(tables[t], slot).value, entry(filled[t], slot).value);
+        }
+      }
+      EXPECT_EQ(wasMatched(excluded, "Ann"), annMatched);
+      EXPECT_FALSE(wasMatched(excluded, " "));
+    }
+  }
+}
+
+TEST(HoleTest, OnlyChunksWhollyInAHoleAreSkipped) {
+  constexpr std::int64_t kChunk = kRecordsPerRead * kUserRecordSize;
+  constexpr std::int64_t kToTheEnd = INT64_MAX;
+  const struct {
+    std::int64_t first, recordCount;
+    Hole hole;
+    std::int64_t skipTo;
+  } cases[] = {
+      {0, 1000, {1000 * 1024, kToTheEnd}, 0},            // no hole before the end
+      {0, 4096, {4096, 2101248}, 0},                     // the first chunk has data
+      {128, 4096, {4096, 2101248}, 2048},                // fifteen whole chunks
+      {2048, 4096, {4096, 2101248}, 2048},               // this one ends past the hole
+      {128, 300, {kChunk, kToTheEnd}, 300},              // to the end, the short last chunk too
+      {128, 300, {kChunk, 300 * 1024 - 1}, 256},         // the short last chunk's last byte is data
+      {0, std::int64_t{1} << 52, {0, kToTheEnd}, std::int64_t{1} << 52},  // 4 EiB of hole
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(endOfChunksInHole(c.first, c.recordCount, c.hole), c.skipTo) << c.first << " of " << c.recordCount;
+  }
+}
+
 }  // namespace
 }  // namespace quillory

@@ -109,6 +109,22 @@ TEST_F(ViewOutputTest, DevicesFifosAndOurOwnLinksAreWrittenNotReplaced) {
   EXPECT_EQ(received, page());
   EXPECT_TRUE(fs::is_fifo(dir.path / "page.fifo"));
 
+  // One whose reader takes nothing fails at the deadline (shortened here),
+  // and a FIFO named as the bulletin shown is refused unopened.
+  {
+    SilentReader reader(dir.file("page.fifo"));
+    ASSERT_GE(reader.fd, 0);
+    const RunResult stalled = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--html", "page.fifo", "b.bbs"},
+                                         {.environment = {"QUILLORY_TEST_STALL_SECONDS=1"}});
+    EXPECT_EQ(stalled.status, 1);
+    EXPECT_EQ(stalled.err, "quillory-view: cannot write the page page.fifo: the reader of FIFO page.fifo took nothing "
+                           "for 1 s\n");
+  }
+  const RunResult fifoShown = view({"page.fifo"});
+  EXPECT_EQ(fifoShown.status, 1);
+  EXPECT_EQ(fifoShown.err, "quillory-view: cannot read the bulletin page.fifo: is a FIFO; it must be a regular file, "
+                           "or a pipe given as one of the program's own descriptors\n");
+
   // A link of our own is kept and the file it names replaced.
   writeFile(dir.file("real.html"), "old");
   fs::create_symlink("real.html", dir.path / "mine.html");
