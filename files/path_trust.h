@@ -47,9 +47,9 @@ std::optional<Changeable> firstChangeable(std::span<const WalkedDirectory> direc
 // As ls shows a mode: "drwxrwxr-x".
 std::string modeText(std::uint32_t mode);
 
-// The current directory and its ancestors, the root first, each as the
-// process reaches it now (through ".."), named after getcwd() where it can
-// be. Empty on Windows.
+// POSIX systems: the current directory and its ancestors, the root first,
+// each as the process reaches it now (through ".."), named after getcwd()
+// where it can be.
 std::vector<WalkedDirectory> currentDirectoryAndAncestors();
 
 }  // namespace quillory
