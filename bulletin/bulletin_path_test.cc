@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -231,6 +233,49 @@ TEST_F(BulletinPathTest, OutputWhoseReaderTakesNothingFailsAtTheDeadline) {
   EXPECT_EQ(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
   close(ends[0]);
   close(ends[1]);
+}
+
+// A bulletin's directory that a systemd unit's sandbox keeps read-only (a
+// read-only mount, in a mount namespace of the test's own): the reason
+// names the drop-in that lets the unit write there.
+TEST_F(BulletinPathTest, ReadOnlyDirectoryUnderAUnitNamesTheDropIn) {
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root, for a read-only mount in a mount namespace of its own";
+  fs::create_directory(board.dir.path / "GEN");
+  board.writeConfig({"BBS", "GEN\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const std::string gen = (board.dir.path / "GEN").string();
+  const std::string errPath = board.dir.file("stderr.txt");
+  for (const bool underAUnit : {false, true}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", gen.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0) {
+        _exit(77);
+      }
+      const pid_t run = fork();
+      if (run == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (err < 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(err, 2) < 0 || chdir(board.dir.path.c_str()) != 0) {
+          _exit(127);
+        }
+        if (underAUnit) putenv(const_cast<char*>("INVOCATION_ID=0123456789abcdef0123456789abcdef"));
+        executeProgram(QUILLORY_BINARY, {"--quiet"});
+      }
+      int status = 0;
+      waitpid(run, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 80);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string reason = "quillory: cannot write the bulletin GEN/TOP15.BBS (GEN\\TOP15.BBS): Read-only file system";
+    EXPECT_EQ(readFile(errPath), underAUnit ? reason + "; the unit may write only where ReadWritePaths= allows: add the "
+                                                       "directory of the bulletin in a drop-in (systemctl edit "
+                                                       "quillory@BOARD.service: [Service], then ReadWritePaths=)\n"
+                                            : reason + "\n");
+  }
 }
 
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {

@@ -1,5 +1,6 @@
 #include "files/output_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -9,6 +10,13 @@
 namespace quillory {
 
 void failToWrite(const OutputFile& file, std::string_view reason) {
+  // Under a systemd unit (which sets INVOCATION_ID) a read-only file system
+  // is most likely the sandbox's: say how to let the unit write there.
+  if (reason == systemReason(EROFS) && std::getenv("INVOCATION_ID") != nullptr) {
+    failOnFile("cannot write " + file.role, file.hostPath, file.dosPath,
+               std::string(reason) + "; the unit may write only where ReadWritePaths= allows: add the directory of " +
+                   file.role + " in a drop-in (systemctl edit quillory@BOARD.service: [Service], then ReadWritePaths=)");
+  }
   failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason);
 }
 

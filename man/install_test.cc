@@ -24,9 +24,11 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   for (const char* program : {"bin/quillory", "bin/quillory-view"}) {
     EXPECT_EQ(access((prefix.path / program).c_str(), X_OK), 0) << program;
   }
-  for (const char* doc : {"README.md", "QUILLORY.CFG", "quillory.service", "quillory.timer", "copyright",
-                          "changelog.gz"}) {
+  for (const char* doc : {"README.md", "QUILLORY.CFG", "copyright", "changelog.gz"}) {
     EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory" / doc)) << doc;
+  }
+  for (const char* unit : {"quillory@.service", "quillory@.timer"}) {
+    EXPECT_TRUE(fs::exists(prefix.path / "lib/systemd/system" / unit)) << unit;
   }
   for (const char* page : {"share/man/man1/quillory.1.gz", "share/man/man1/quillory-view.1.gz"}) {
     ASSERT_TRUE(fs::exists(prefix.path / page)) << page;
@@ -48,32 +50,41 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   EXPECT_TRUE(fs::exists(board.path / "TOP15.BBS"));
 }
 
-// The systemd unit as shipped: valid, and sandboxed well below the exposure
-// that systemd-analyze calls medium (3.0). Where the tool is missing this
-// skips, but not under CI, whose install must not turn it into a skip.
-TEST(InstallTest, SystemdUnitIsValidAndSandboxed) {
+// The systemd template units as shipped, for a board in a scratch folder:
+// valid, and sandboxed below the exposure that systemd-analyze calls medium.
+// Where the tool is missing this skips, but not under CI, whose install must
+// not turn it into a skip.
+TEST(InstallTest, SystemdTemplateUnitsAreValidAndSandboxed) {
   if (access("/usr/bin/systemd-analyze", X_OK) != 0) {
     const char* ci = std::getenv("CI");
     if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "systemd-analyze is missing under CI";
     GTEST_SKIP() << "systemd-analyze is not installed";
   }
   ScratchDir units;
-  std::string service = readFile(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory.service");
+  std::string service = readFile(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory@.service");
   const std::string shipped = "ExecStart=/usr/bin/quillory ";
   ASSERT_NE(service.find(shipped), std::string::npos);
   service.replace(service.find(shipped), shipped.size(), "ExecStart=" + std::string(QUILLORY_BINARY) + " ");
-  writeFile(units.file("quillory.service"), service);
-  fs::copy(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory.timer", units.path / "quillory.timer");
+  writeFile(units.file("quillory@.service"), service);
+  fs::copy(std::string(QUILLORY_SOURCE_DIR) + "/contrib/systemd/quillory@.timer", units.path / "quillory@.timer");
+  // The instance names the board's directory, as systemd-escape --path makes it.
+  const RunResult escaped = runProgram("/usr/bin/systemd-escape", units.path.string(), {"--path", units.path.string()});
+  ASSERT_EQ(escaped.status, 0) << escaped.err;
+  const std::string instance = escaped.out.substr(0, escaped.out.find('\n'));
+  const std::string unit = "quillory@" + instance + ".service";
   const RunResult verify = runProgram("/usr/bin/systemd-analyze", units.path.string(),
-                                      {"verify", "--man=no", "quillory.service", "quillory.timer"});
+                                      {"verify", "--man=no", unit, "quillory@" + instance + ".timer"});
   EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
   EXPECT_EQ(verify.err, "");
-  const RunResult security = runProgram("/usr/bin/systemd-analyze", units.path.string(),
-                                        {"security", "--offline=yes", "--no-pager", units.file("quillory.service")});
-  const size_t overall = security.out.find("Overall exposure level for quillory.service: ");
-  ASSERT_NE(overall, std::string::npos) << security.out << security.err;
-  const double exposure = std::stod(security.out.substr(overall + 46));
-  EXPECT_LT(exposure, 3.0) << security.out;
+  // The offline check reads the instance's own file.
+  writeFile(units.file(unit), service);
+  const RunResult security =
+      runProgram("/usr/bin/systemd-analyze", units.path.string(), {"security", "--offline=yes", "--no-pager", units.file(unit)});
+  const std::string overall = "Overall exposure level for " + unit + ": ";
+  const size_t at = security.out.find(overall);
+  ASSERT_NE(at, std::string::npos) << security.out << security.err;
+  const double exposure = std::stod(security.out.substr(at + overall.size()));
+  EXPECT_LT(exposure, 2.0) << security.out;
 }
 
 }  // namespace
