@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -276,6 +277,39 @@ TEST_F(BulletinPathTest, ReadOnlyDirectoryUnderAUnitNamesTheDropIn) {
                                                        "quillory@BOARD.service: [Service], then ReadWritePaths=)\n"
                                             : reason + "\n");
   }
+}
+
+// A watcher of the board's files (inotify, a board's file-change hook) sees
+// the old bulletin replaced, never "closed after writing" before the new one
+// is there: whether it may be written is asked without opening it.
+TEST_F(BulletinPathTest, OldBulletinIsNeverOpenedForWriting) {
+  writeFile(board.bulletinFile(), "old");
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(inotify_add_watch(watcher, board.bulletinFile().c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+  ASSERT_EQ(runWith("TOP15.BBS").status, 0);
+  alignas(inotify_event) char events[4096];
+  const ssize_t n = read(watcher, events, sizeof events);
+  // Only the watch's end, as the old file goes (IN_IGNORED), may be there.
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    EXPECT_EQ(event->mask & (IN_CLOSE_WRITE | IN_MODIFY), 0u) << "the old bulletin was opened for writing";
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  close(watcher);
+  EXPECT_EQ(readFile(board.bulletinFile()), bulletin());
+}
+
+// A folder that may be entered and written but not listed (mode 0733) has
+// only the names as spelled: a new bulletin is created there as written.
+TEST_F(BulletinPathTest, FolderThatCannotBeListedTakesTheNameAsSpelled) {
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, and binaries that another user can run (root lists any folder)";
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  fs::create_directory(board.dir.path / "GEN");
+  ASSERT_EQ(chmod(board.dir.file("GEN").c_str(), 0733), 0);
+  const RunResult result = runWith("gen\\Top15.bbs", {.user = kOtherUser, .group = kOtherGroup});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(board.dir.file("GEN/Top15.bbs")), bulletin());
 }
 
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {

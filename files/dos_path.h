@@ -14,12 +14,13 @@ namespace quillory {
 // (a run of them counts as one), a drive prefix such as "C:" is dropped,
 // blanks at the end of the path are dropped, and each component matches a
 // directory entry spelled exactly as written or, failing that, one equal to
-// it ignoring ASCII case (the first such entry in byte order). The path is
-// walked one component at a time from a directory descriptor, each opened
-// without following links; a link is followed only when it belongs to root
-// or to the user running the program, and what is checked is what is
-// opened. A path through /dev/stdout, /dev/fd/N or /proc/self/fd/N names a
-// descriptor the process already holds. On Windows the path is native: the
+// it ignoring ASCII case (the first such entry in byte order) in a
+// directory that can be listed. The path is walked one component at a time
+// from a directory descriptor, each opened without following links; a link
+// is followed only when it belongs to root or to the user running the
+// program, and what is checked is what is opened. Where /proc is mounted, a
+// path through /dev/stdout, /dev/fd/N or /proc/self/fd/N names a descriptor
+// the process was given. On Windows the path is native: the
 // drive is kept, both separators work and the file system's own lookup
 // ignores case.
 inline constexpr size_t kMaxPathBytes = 4096;

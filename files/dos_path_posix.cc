@@ -84,7 +84,9 @@ FileDescriptor openEntry(int dir, Step& step) {
   int error = 0;
   const std::optional<std::string> match = entryIgnoringCase(dir, step.name, error);
   if (!match) {
-    errno = error != 0 ? error : ENOENT;
+    // A folder that may be searched but not listed (mode 0733) has only the
+    // names as spelled: this one is missing, and an output may be created so.
+    errno = error != 0 && error != EACCES ? error : ENOENT;
     return entry;
   }
   step.name = *match;

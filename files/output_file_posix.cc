@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_failure.h"
@@ -82,6 +84,30 @@ FileDescriptor openDirectly(const OutputFile& file, const HostPath& host, FileKi
   return fd;
 }
 
+// Whether the user may write a file whose mode and owner are `info`, as the
+// kernel decides it, for a system without /proc.
+bool mayWriteByMode(const struct stat& info) {
+  if (geteuid() == 0) return true;
+  if (info.st_uid == geteuid()) return (info.st_mode & S_IWUSR) != 0;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+  groups.resize(static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  groups.push_back(getegid());
+  if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) return (info.st_mode & S_IWGRP) != 0;
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
+// Whether this user may write the old file, asked of the pinned entry
+// without opening it for writing: a watcher of the board's files (inotify's
+// IN_CLOSE_WRITE) must not see the old bulletin "written" before the new one
+// is there.
+void checkWritable(const OutputFile& file, const HostPath& host, const struct stat& old) {
+  const std::string self = std::string(kOwnDescriptors) + '/' + std::to_string(host.entry.get());
+  if (faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return;
+  // Only a missing /proc leaves the question to the mode bits.
+  if (errno != ENOENT) failToWrite(file, systemReason(errno));
+  if (!mayWriteByMode(old)) failToWrite(file, systemReason(EACCES));
+}
+
 // The directory's own entry is durable only once the directory is synced;
 // a system that cannot sync a directory still has the file whole.
 void syncDirectory(int dir) {
@@ -110,10 +136,7 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
       writeDirectly(file, openDirectly(file, host, kind), kind);
       return file;
     }
-    // Opening without truncating tells whether this user may write the file,
-    // and changes nothing in it.
-    std::string reason;
-    if (!openFoundEntry(host, O_WRONLY | O_NONBLOCK, reason).isOpen()) failToWrite(file, reason);
+    checkWritable(file, host, old);
   }
   file.directory = std::move(host.directory);
   file.targetName = host.name;
