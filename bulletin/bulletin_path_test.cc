@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
@@ -310,6 +312,39 @@ TEST_F(BulletinPathTest, FolderThatCannotBeListedTakesTheNameAsSpelled) {
   const RunResult result = runWith("gen\\Top15.bbs", {.user = kOtherUser, .group = kOtherGroup});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(board.dir.file("GEN/Top15.bbs")), bulletin());
+}
+
+// An access list that lets the board's account read the bulletin, and the
+// user's own attributes, stay with the new bulletin.
+TEST_F(BulletinPathTest, AccessListAndAttributesOfTheOldBulletinAreKept) {
+  writeFile(board.bulletinFile(), "old");
+  ASSERT_EQ(chmod(board.bulletinFile().c_str(), 0640), 0);
+  // user::rw-, user:65534:r--, group::r--, mask::r--, other::---, as the kernel stores it.
+  std::string acl;
+  const auto put = [&](std::uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& [tag, perm, id] : {std::tuple{1u, 6u, ~0u}, {2u, 4u, kOtherUser}, {4u, 4u, ~0u}, {0x10u, 4u, ~0u},
+                                      {0x20u, 0u, ~0u}}) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  const std::string path = board.bulletinFile();
+  if (setxattr(path.c_str(), "user.board", "night", 5, 0) != 0 ||
+      setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no access lists or user attributes (" << std::strerror(errno) << ")";
+  }
+  const RunResult result = runWith("TOP15.BBS");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(path), bulletin());
+  char value[256];
+  const ssize_t user = getxattr(path.c_str(), "user.board", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(user, 0))), "night");
+  const ssize_t kept = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(kept, 0))), acl);
 }
 
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,10 +65,40 @@ void createTemporary(OutputFile& file) {
   file.temporary = takeTemporary(file, createNamed);
 }
 
-// The new file takes the old one's mode, and its owner and group where the
-// system lets it; failing both, at least the group, so the board can read it.
-void copyAttributes(OutputFile& file, const struct stat& old) {
+// The old file's access list and the user's own attributes go to the new
+// file; the system's (security.*, trusted.*) are the system's to set, and a
+// file system without attributes has none to copy.
+bool isCopiedAttribute(std::string_view name) {
+  return name == "system.posix_acl_access" || name.starts_with("user.");
+}
+
+void copyExtendedAttributes(OutputFile& file, const FileDescriptor& oldEntry) {
+  const std::string self = std::string(kOwnDescriptors) + '/' + std::to_string(oldEntry.get());
+  const ssize_t size = listxattr(self.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<size_t>(size), '\0');
+  const ssize_t listed = listxattr(self.c_str(), names.data(), names.size());
+  if (listed <= 0) return;
+  names.resize(static_cast<size_t>(listed));
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    if (!isCopiedAttribute(name)) continue;
+    const ssize_t length = getxattr(self.c_str(), name.c_str(), nullptr, 0);
+    std::string value(static_cast<size_t>(std::max<ssize_t>(length, 0)), '\0');
+    const ssize_t got = length < 0 ? -1 : getxattr(self.c_str(), name.c_str(), value.data(), value.size());
+    if (got < 0 || fsetxattr(file.fd.get(), name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) {
+      file.warnings.push_back(fileMessage("could not keep the attribute " + name + " of " + file.role, file.hostPath,
+                                          file.dosPath, systemReason(errno)));
+    }
+  }
+}
+
+// The new file takes the old one's mode, access list and attributes, and its
+// owner and group where the system lets it; failing both, at least the
+// group, so the board can read it.
+void copyAttributes(OutputFile& file, const struct stat& old, const FileDescriptor& oldEntry) {
   if (fchmod(file.fd.get(), old.st_mode & 07777) != 0) failToWrite(file, systemReason(errno));
+  copyExtendedAttributes(file, oldEntry);
   if (fchown(file.fd.get(), old.st_uid, old.st_gid) == 0) return;
   if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0) return;
   file.warnings.push_back(fileMessage("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " + file.role,
@@ -144,7 +176,7 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
   file.replacing = true;
   removeStaleTemporaries(file.directory.get());
   createTemporary(file);
-  if (host.found) copyAttributes(file, old);
+  if (host.found) copyAttributes(file, old, host.entry);
   return file;
 }
 
