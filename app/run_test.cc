@@ -231,6 +231,15 @@ TEST_F(ConfigRunTest, DriveLineFindsTheBoardInTheEmulatorsFolder) {
     EXPECT_NE(readFile(board.dir.file("dos/bbs/TOP15.BBS")).find("Ann"), std::string::npos) << usersLine;
     fs::remove(board.dir.path / "dos" / "bbs" / "TOP15.BBS");
   }
+  // The drive's folder is a floor for "..", as C:\.. is C:\ on DOS; below
+  // it ".." goes up as ever.
+  board.writeConfig({"C:\\..\\..\\BBS", "C:\\BBS\\..\\..\\..\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F",
+                     "DRIVE C: dos"});
+  const RunResult floored = run();
+  EXPECT_EQ(floored.status, 0) << floored.err;
+  EXPECT_NE(readFile(board.dir.file("dos/TOP15.BBS")).find("Ann"), std::string::npos);
+  EXPECT_FALSE(fs::exists(board.dir.path / "TOP15.BBS"));
+  EXPECT_FALSE(fs::exists(board.dir.path.parent_path() / "TOP15.BBS"));
   // Messages show the host path tried and the configured path.
   board.writeConfig({"C:\\BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: elsewhere"});
   const RunResult missing = run();

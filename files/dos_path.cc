@@ -38,6 +38,23 @@ std::string formProblem(std::string_view path, std::span<const std::string_view>
   return {};
 }
 
+std::string foldedBelowDrive(std::string_view pathBelowDrive) {
+  std::vector<std::string_view> kept;
+  for (const std::string_view name : dosComponents(pathBelowDrive)) {
+    if (name == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (name != ".") {
+      kept.push_back(name);
+    }
+  }
+  std::string folded;
+  for (const std::string_view name : kept) {
+    if (!folded.empty()) folded.push_back('\\');
+    folded.append(name);
+  }
+  return folded;
+}
+
 bool endsInSeparator(std::string_view dosPath) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
   return !trimmed.empty() && isDosSeparator(trimmed.back());

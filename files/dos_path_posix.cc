@@ -131,6 +131,10 @@ struct Walk {
   std::vector<Step> pending;  // the next name last
   size_t configuredLeft = 0;  // how many names of the configured path are still pending
   int hops = 0;
+  // With a mapped drive, how deep below the drive's folder the configured
+  // names have gone: ".." there stays at the folder, as C:\.. is C:\ on DOS.
+  // Negative without a drive.
+  int belowDrive = -1;
 };
 
 FileOwnership ownershipOf(const struct stat& info) {
@@ -253,6 +257,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     start = end + 1;
   }
   walk.pending.insert(walk.pending.end(), rootNames.rbegin(), rootNames.rend());
+  if (!driveRoot.empty()) walk.belowDrive = 0;
   // Where the links at the end of the path lead, for messages.
   std::string linked;
   const auto fail = [&](std::string problem) {
@@ -266,6 +271,19 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     const bool configured = !step.fromLink;
     if (configured) --walk.configuredLeft;
     const bool last = walk.pending.empty();
+    if (configured && walk.belowDrive >= 0) {
+      if (step.name == "..") {
+        if (walk.belowDrive == 0) {
+          // The drive's folder is the floor: a ".." there names the folder itself.
+          if (!last) continue;
+          step.name = kThisDirectory;
+        } else {
+          --walk.belowDrive;
+        }
+      } else if (step.name != kThisDirectory) {
+        ++walk.belowDrive;
+      }
+    }
     const std::string spelled = step.name;
     FileDescriptor entry = openEntry(walk.dir.get(), step);
     const int error = errno;

@@ -121,7 +121,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
   // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its folder.
   const std::string path = normalised(driveRoot.empty() ? std::string(trimmed)
-                                                        : std::string(driveRoot) + "\\" + std::string(trimmed.substr(2)));
+                                                        : std::string(driveRoot) + "\\" + foldedBelowDrive(trimmed.substr(2)));
   HostPath host;
   host.path = path;
   const bool drive = path.size() >= 2 && path[1] == ':';
