@@ -347,6 +347,36 @@ TEST_F(BulletinPathTest, AccessListAndAttributesOfTheOldBulletinAreKept) {
   EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(kept, 0))), acl);
 }
 
+// A close that fails once the new bulletin, synced, has been linked in:
+// the bulletin is whole and in place, so the run succeeded and says what
+// failed after. strace makes that one close fail with EIO.
+TEST_F(BulletinPathTest, FailedCloseOfABulletinAlreadyInPlaceIsAWarning) {
+  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!std::string(QUILLORY_EMULATOR).empty()) GTEST_SKIP() << "the emulator's own closes would be counted";
+  board.writeStandardConfig();
+  const std::string trace = board.dir.file("trace.txt");
+  // Which close that is: the first after the new file is linked in.
+  std::vector<std::string> counting = {"-f", "-e", "trace=close,linkat", "-o", trace};
+  for (const std::string& word : commandFor(QUILLORY_BINARY)) counting.push_back(word);
+  ASSERT_EQ(runProgram("strace", board.dir.path.string(), counting).status, 0);
+  const std::string calls = readFile(trace);
+  const size_t linked = calls.find(" linkat(");
+  if (linked == std::string::npos) GTEST_SKIP() << "this file system has no unnamed files to link in";
+  size_t closes = 0;
+  for (size_t at = calls.find(" close("); at < linked; at = calls.find(" close(", at + 1)) ++closes;
+  fs::remove(trace);
+  fs::remove(board.bulletinFile());
+
+  std::vector<std::string> failing = {"-f", "-o", "/dev/null", "-e",
+                                      "inject=close:error=EIO:when=" + std::to_string(closes + 1)};
+  for (const std::string& word : commandFor(QUILLORY_BINARY)) failing.push_back(word);
+  const RunResult result = runProgram("strace", board.dir.path.string(), failing);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner));
+  EXPECT_EQ(result.err, "quillory: warning: could not close the bulletin TOP15.BBS: Input/output error\n");
+  EXPECT_EQ(readFile(board.bulletinFile()), bulletin());
+}
+
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root to give the bulletin another owner";
   writeFile(board.bulletinFile(), "old");

@@ -181,13 +181,20 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
 }
 
 void putInPlace(OutputFile& file) {
-  if (file.unnamed && (file.targetExists || !linkUnnamed(file, file.targetName))) {
+  // A new name is given the unnamed file directly.
+  const bool inPlace = file.unnamed && !file.targetExists && linkUnnamed(file, file.targetName);
+  if (file.unnamed && !inPlace) {
     if (!file.targetExists && errno != EEXIST) failToWrite(file, systemReason(errno));
     // An old file is replaced whole: the new one is named first, then renamed over it.
     file.temporary = takeTemporary(file, linkUnnamed);
   }
   file.unnamed = false;
-  if (!file.fd.reset()) failToWrite(file, systemReason(errno));
+  if (!file.fd.reset()) {
+    // Synced before it was linked, a file already in place is whole: the
+    // run did its work, and says what failed after.
+    if (!inPlace) failToWrite(file, systemReason(errno));
+    file.warnings.push_back(fileMessage("could not close " + file.role, file.hostPath, file.dosPath, systemReason(errno)));
+  }
   if (file.temporary.exists()) {
     if (renameat(file.directory.get(), file.temporary.name.c_str(), file.directory.get(), file.targetName.c_str()) !=
         0) {
