@@ -1,6 +1,7 @@
 #include "files/dos_path.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -17,7 +18,6 @@ namespace quillory {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr long kProcSuperMagic = 0x9fa0;  // the file system type of /proc
 constexpr ino_t kProcRootInode = 1;
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -95,7 +95,7 @@ FileDescriptor openEntry(int dir, Step& step) {
 
 bool isInProc(int fd) {
   struct statfs info;
-  return fstatfs(fd, &info) == 0 && info.f_type == kProcSuperMagic;
+  return fstatfs(fd, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
 // Whether `dir` is this process's own /proc/self/fd (or its thread's).

@@ -25,7 +25,10 @@ OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputK
     std::string reason;
     opened.fd = openFoundEntry(host, O_RDONLY | O_NONBLOCK, reason);
     if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason);
-    fcntl(opened.fd.get(), F_SETFL, fcntl(opened.fd.get(), F_GETFL) & ~O_NONBLOCK);
+    const int flags = fcntl(opened.fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(opened.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      failToOpen(host.path, dosPath, role, lastErrorReason());
+    }
     opened.origin.fromCurrentDirectory = host.fromCurrentDirectory;
     opened.origin.walked = std::move(host.walked);
   }

@@ -112,7 +112,10 @@ FileDescriptor openDirectly(const OutputFile& file, const HostPath& host, FileKi
   FileDescriptor fd = openFoundEntry(host, O_WRONLY | O_NONBLOCK, reason);
   if (!fd.isOpen()) failToWrite(file, errno == ENXIO && kind == FileKind::Fifo ? "is a FIFO that no program reads" : reason);
   // A terminal is written as the console is, waiting as long as it takes.
-  if (isTerminal(fd.get())) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (isTerminal(fd.get())) {
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failToWrite(file, systemReason(errno));
+  }
   return fd;
 }
 
