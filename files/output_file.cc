@@ -33,6 +33,9 @@ OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_
 
 void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
                        std::span<const ProtectedFile> protectedFiles) {
+  // A pipe, console or device has no identity (Windows gives them all the
+  // same empty one): it is none of the files a run reads.
+  if (identity == FileIdentity{}) return;
   for (const ProtectedFile& other : protectedFiles) {
     if (other.identity == identity) failToWrite(file, "refusing to write " + file.role + " over " + other.name);
   }

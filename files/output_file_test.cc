@@ -117,6 +117,17 @@ TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
   EXPECT_EQ(readFile(dir.file("users.dat")), "data");
 }
 
+// A pipe, a console or a device has no identity to compare (Windows gives
+// every such handle the same empty one): none of them is a protected file.
+TEST(OutputFileTest, HandlesWithoutAnIdentityAreNoProtectedFile) {
+  OutputFile page;
+  page.role = "the page";
+  const ProtectedFile shown{FileIdentity{}, "the bulletin it shows"};
+  EXPECT_NO_THROW(checkNotProtected(page, FileIdentity{}, {&shown, 1}));
+  const ProtectedFile users{FileIdentity{7, 42}, "the user file"};
+  EXPECT_THROW(checkNotProtected(page, FileIdentity{7, 42}, {&users, 1}), RunFailure);
+}
+
 TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs /dev/null and pipes; NUL is checked in windows_files_test.cc";
