@@ -3,9 +3,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "files/file_descriptor.h"
+#include "files/file_io.h"
 #include "files/path_trust.h"
 
 namespace quillory {
@@ -36,34 +38,49 @@ inline constexpr char kOwnDescriptors[] = "/proc/self/fd";
 #endif
 inline constexpr size_t kMaxNameBytes = 255;
 
-struct HostPath {
-  // The directory that holds the last component, open for lookups only;
-  // not open when `problem` is set or on Windows.
+// What the walk of a path came to: one of four things.
+// The path cannot be used at all: it is empty or too long, a directory on
+// the way is missing or unusable, or a link is not to be followed.
+struct Unusable {
+  std::string reason;
+};
+// No entry has the last name: the directory that would hold it, pinned for
+// lookups only (not open on Windows), and the name as spelled, which may be
+// created.
+struct Missing {
   FileDescriptor directory;
-  // The last component: the matching entry, else as spelled; after the
-  // links at the end of the path, the name in `directory` they lead to.
   std::string name;
+};
+// An entry has the last name (after the links at the end of the path): its
+// directory and name, the entry itself pinned and never followed (neither
+// open on Windows), and its kind and identity as the entry says them. Only
+// a found entry is opened.
+struct Found {
+  FileDescriptor directory;
+  std::string name;
+  FileDescriptor entry;
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+};
+// One of the process's own descriptors (/dev/stdout): a copy of it, read or
+// written as it is.
+struct Held {
+  FileDescriptor fd;
+};
+
+struct HostPath {
+  std::variant<Unusable, Missing, Found, Held> state;
   // For messages: the directories found, then the rest as spelled.
   std::string path;
   // `path` with the links at its end followed: the file itself.
   std::string linkedPath;
-  bool found = false;  // an entry matches the last component
-  // Why the path cannot be used at all (empty, too long, a directory on the
-  // way missing or unusable, a link not to be followed); empty when the
-  // directory was reached.
-  std::string problem;
+  // The directories the walk entered, in order, as it found them; the walk
+  // began in the current directory when `fromCurrentDirectory` (POSIX).
+  std::vector<WalkedDirectory> walked;
+  bool fromCurrentDirectory = false;
 #ifdef _WIN32
   // The whole path for the wide-character calls.
   std::wstring nativePath;
-#else
-  // When found: the entry itself, opened for lookups only, not followed.
-  FileDescriptor entry;
-  // When the path names a descriptor the process holds: a copy of it.
-  FileDescriptor ownDescriptor;
-  // The directories the walk entered, in order, as it found them; the walk
-  // began in the current directory when `fromCurrentDirectory`.
-  std::vector<WalkedDirectory> walked;
-  bool fromCurrentDirectory = false;
 #endif
 };
 
@@ -75,11 +92,11 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot = {}
 // Opens what lookUpDosPath found, with `flags`, never following a link, and
 // only when it is still the entry that was checked. Not open on failure,
 // `reason` then saying why.
-FileDescriptor openFoundEntry(const HostPath& path, int flags, std::string& reason);
+FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason);
 #endif
 
 // Why a last component was not found: no entry matching "NAME" in DIR.
-std::string noEntryReason(const HostPath& path);
+std::string noEntryReason(const HostPath& path, const Missing& missing);
 // The same for any component: `name` was not found in `directory`.
 std::string noEntryReason(std::string_view name, std::string_view directory);
 

@@ -201,16 +201,16 @@ bool wasGiven(int number) {
   return flags >= 0 && (flags & FD_CLOEXEC) == 0;
 }
 
-// Copies the descriptor that /proc/self/fd/N stands for, when it is one the
-// program was given; never one of the walk's own.
-std::string takeOwnDescriptor(HostPath& host, std::string_view name, const std::string& shown) {
+// A copy of the descriptor that /proc/self/fd/N stands for, when it is one
+// the program was given; never one of the walk's own.
+std::variant<Unusable, Missing, Found, Held> ownDescriptor(std::string_view name, const std::string& shown) {
   const std::optional<int> number = descriptorNumber(name);
-  if (!number || !wasGiven(*number)) return shownHostPath(shown) + " names no descriptor the program was given";
-  host.ownDescriptor = FileDescriptor(fcntl(*number, F_DUPFD_CLOEXEC, 0));
-  if (!host.ownDescriptor.isOpen()) return systemReason(errno);
-  host.found = true;
-  return {};
+  if (!number || !wasGiven(*number)) return Unusable{shownHostPath(shown) + " names no descriptor the program was given"};
+  FileDescriptor copy(fcntl(*number, F_DUPFD_CLOEXEC, 0));
+  if (!copy.isOpen()) return Unusable{systemReason(errno)};
+  return Held{std::move(copy)};
 }
+
 
 }  // namespace
 
@@ -230,20 +230,17 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   const auto appendRest = [&](size_t from) {
     for (size_t i = from; i < components.size(); ++i) appendComponent(host.path, components[i]);
   };
-  host.problem = formProblem(trimmed, components);
-  if (!host.problem.empty()) {
-    appendRest(0);
-    return host;
-  }
+  std::string problem = formProblem(trimmed, components);
   Walk walk;
   host.fromCurrentDirectory = !fromRoot;
-  if (fromRoot) {
-    host.problem = enterRoot(walk, host);
-  } else {
+  if (problem.empty() && fromRoot) {
+    problem = enterRoot(walk, host);
+  } else if (problem.empty()) {
     walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!walk.dir.isOpen()) host.problem = systemReason(errno);
+    if (!walk.dir.isOpen()) problem = systemReason(errno);
   }
-  if (!host.problem.empty()) {
+  if (!problem.empty()) {
+    host.state = Unusable{std::move(problem)};
     appendRest(0);
     return host;
   }
@@ -260,8 +257,8 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   if (!driveRoot.empty()) walk.belowDrive = 0;
   // Where the links at the end of the path lead, for messages.
   std::string linked;
-  const auto fail = [&](std::string problem) {
-    host.problem = std::move(problem);
+  const auto fail = [&](std::string reason) {
+    host.state = Unusable{std::move(reason)};
     appendRest(components.size() - walk.configuredLeft);
     return std::move(host);
   };
@@ -294,7 +291,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
         return fail(shownHostPath(configured ? host.path : step.name) + " names no descriptor the program was given");
       }
       if (error == ENOENT && last) {
-        host.name = step.name;
+        host.state = Missing{std::move(walk.dir), step.name};
         break;
       }
       return fail(error == ENOENT && configured ? noEntryReason(spelled, parentOf(host.path)) : systemReason(error));
@@ -308,21 +305,19 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
       if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
         return fail(shownHostPath(shown) + " is a link of /proc that names no file to follow");
       }
-      host.name = step.name;
-      host.problem = takeOwnDescriptor(host, step.name, shown);
+      host.state = ownDescriptor(step.name, shown);
       break;
     }
     if (S_ISLNK(info.st_mode)) {
       std::string target;
-      const std::string problem = followLink(walk, host, entry, info, shown, target);
-      if (!problem.empty()) return fail(problem);
+      std::string refused = followLink(walk, host, entry, info, shown, target);
+      if (!refused.empty()) return fail(std::move(refused));
       if (last) linked = linkedFrom(linked.empty() ? host.path : linked, target);
       continue;
     }
     if (last) {
-      host.name = step.name;
-      host.found = true;
-      host.entry = std::move(entry);
+      const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+      host.state = Found{std::move(walk.dir), step.name, std::move(entry), kindOfMode(info.st_mode), identity};
       break;
     }
     if (!S_ISDIR(info.st_mode)) return fail(systemReason(ENOTDIR));
@@ -335,18 +330,17 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     host.walked.push_back({walk.at, ownershipOf(info)});
   }
   host.linkedPath = linked.empty() ? host.path : linked;
-  if (host.problem.empty()) host.directory = std::move(walk.dir);
   return host;
 }
 
-FileDescriptor openFoundEntry(const HostPath& path, int flags, std::string& reason) {
-  FileDescriptor fd(openat(path.directory.get(), path.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason) {
+  FileDescriptor fd(openat(found.directory.get(), found.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!fd.isOpen()) {
     reason = systemReason(errno);
     return fd;
   }
   struct stat opened, checked;
-  if (fstat(fd.get(), &opened) != 0 || fstat(path.entry.get(), &checked) != 0) {
+  if (fstat(fd.get(), &opened) != 0 || fstat(found.entry.get(), &checked) != 0) {
     reason = systemReason(errno);
     return FileDescriptor();
   }
@@ -357,10 +351,8 @@ FileDescriptor openFoundEntry(const HostPath& path, int flags, std::string& reas
   return fd;
 }
 
-std::string noEntryReason(const HostPath& path) {
-  const size_t slash = path.path.rfind('/');
-  const std::string dir = slash == std::string::npos ? kThisDirectory : slash == 0 ? "/" : path.path.substr(0, slash);
-  return noEntryReason(path.name, dir);
+std::string noEntryReason(const HostPath& path, const Missing& missing) {
+  return noEntryReason(missing.name, parentOf(path.path));
 }
 
 }  // namespace quillory

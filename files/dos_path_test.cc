@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "testing/board.h"
+#include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
 namespace quillory {
@@ -16,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 using testing::writeFile;
+using testing::isFound;
+using testing::problemOf;
 
 // Runs each case from inside a small tree:
 //   bbs/mwork/users.dat, bbs/MWORK (a second spelling), Top.BBS, TOP.bbs, quillory.cfg
@@ -66,7 +69,7 @@ TEST_F(DosPathTest, FindsExistingFiles) {
   };
   for (const auto& c : cases) {
     const HostPath found = lookUpDosPath(c.dos);
-    EXPECT_EQ(found.problem.empty() && found.found ? std::optional(found.path) : std::nullopt, c.host)
+    EXPECT_EQ(problemOf(found).empty() && isFound(found) ? std::optional(found.path) : std::nullopt, c.host)
         << "path: " << c.dos;
   }
 }
@@ -83,9 +86,9 @@ TEST_F(DosPathTest, ANewNameKeepsItsSpelling) {
   };
   for (const auto& c : cases) {
     const HostPath host = lookUpDosPath(c.dos);
-    EXPECT_EQ(host.problem, "") << c.dos;
+    EXPECT_EQ(problemOf(host), "") << c.dos;
     EXPECT_EQ(host.path, c.path) << c.dos;
-    EXPECT_EQ(host.found, c.found) << c.dos;
+    EXPECT_EQ(isFound(host), c.found) << c.dos;
   }
 }
 
@@ -105,10 +108,10 @@ TEST_F(DosPathTest, ProblemsSayWhatIsWrong) {
       {"\x1b[2J\\x", "no entry matching \"?[2J\" in ."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(lookUpDosPath(c.dos).problem, c.problem) << c.dos.substr(0, 40);
+    EXPECT_EQ(problemOf(lookUpDosPath(c.dos)), c.problem) << c.dos.substr(0, 40);
   }
   // Blanks at the end are not counted.
-  EXPECT_EQ(lookUpDosPath("quillory.cfg" + std::string(5000, ' ')).problem, "");
+  EXPECT_EQ(problemOf(lookUpDosPath("quillory.cfg" + std::string(5000, ' '))), "");
 }
 
 // 400 kB of "./" once took seconds; now the length is refused at once and a
@@ -117,8 +120,8 @@ TEST_F(DosPathTest, LongPathsAreQuick) {
   std::string dots;
   while (dots.size() + 2 + 12 <= kMaxPathBytes) dots += ".\\";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(lookUpDosPath(dots + "quillory.cfg").found);
-  EXPECT_NE(lookUpDosPath(std::string(400000, '.') + "/").problem, "");
+  EXPECT_TRUE(isFound(lookUpDosPath(dots + "quillory.cfg")));
+  EXPECT_NE(problemOf(lookUpDosPath(std::string(400000, '.') + "/")), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

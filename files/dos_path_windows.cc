@@ -101,18 +101,35 @@ bool equalIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
+bool isNamedPipe(const std::wstring& full) {
+  const std::wstring_view name = std::wstring_view(full).substr(4);
+  return full.starts_with(kDevicePrefix) && name.size() > 5 && equalIgnoringCase(name.substr(0, 5), L"pipe\\");
+}
+
 // The devices a bulletin may go to: the null device, the console, serial and
 // printer ports, and named pipes.
 bool isTextDevice(const std::wstring& full) {
   if (!full.starts_with(kDevicePrefix)) return false;
   const std::wstring_view name = std::wstring_view(full).substr(4);
-  if (name.size() > 5 && equalIgnoringCase(name.substr(0, 5), L"pipe\\")) return true;
+  if (isNamedPipe(full)) return true;
   for (const wchar_t* fixed : {L"NUL", L"CON", L"CONOUT$"}) {
     if (equalIgnoringCase(name, fixed)) return true;
   }
   const bool port = name.size() == 4 && (equalIgnoringCase(name.substr(0, 3), L"COM") ||
                                          equalIgnoringCase(name.substr(0, 3), L"LPT"));
   return port && name[3] >= L'1' && name[3] <= L'9';
+}
+
+// Which file the path names, whatever path reached it; none for a file that
+// cannot even be asked.
+FileIdentity identityOf(const std::wstring& path) {
+  const FileDescriptor fd(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+  if (!fd.isOpen() || !describeHandle(fd.get(), kind, identity)) return {};
+  return identity;
 }
 
 }  // namespace
@@ -126,34 +143,46 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   host.path = path;
   const bool drive = path.size() >= 2 && path[1] == ':';
   const std::vector<std::string_view> components = dosComponents(std::string_view(path).substr(drive ? 2 : 0));
-  host.problem = formProblem(trimmed, components);
-  if (!host.problem.empty()) return host;
-  const std::wstring full = fullPathOf(wideFromCp437(path));
-  host.path = cp437FromWide(full);
-  host.nativePath = forWideCalls(full);
-  host.name = std::string(components.back());
-  // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME";
-  // only those that take text are written, never a disk or a volume.
-  if (full.starts_with(kDevicePrefix) || full.starts_with(L"\\\\?\\Volume") ||
-      full.starts_with(L"\\\\?\\GLOBALROOT")) {
-    host.linkedPath = host.path;
-    if (!isTextDevice(full)) {
-      host.problem = "is a disk, a volume or a device that takes no text";
-      return host;
-    }
-    host.found = true;
+  const std::string problem = formProblem(trimmed, components);
+  if (!problem.empty()) {
+    host.state = Unusable{problem};
     return host;
   }
-  host.problem = missingDirectoryReason(full);
-  if (host.problem.empty()) host.found = exists(full);
+  const std::wstring full = fullPathOf(wideFromCp437(path));
+  host.path = cp437FromWide(full);
   host.linkedPath = host.path;
+  host.nativePath = forWideCalls(full);
+  const std::string name(components.back());
+  // Reserved device names (NUL, CON, COM1, ...) come back as "\\.\NAME";
+  // only those that take text are written, never a disk or a volume. A
+  // device has no identity.
+  if (full.starts_with(kDevicePrefix) || full.starts_with(L"\\\\?\\Volume") ||
+      full.starts_with(L"\\\\?\\GLOBALROOT")) {
+    if (!isTextDevice(full)) {
+      host.state = Unusable{"is a disk, a volume or a device that takes no text"};
+    } else {
+      host.state = Found{{}, name, {}, isNamedPipe(full) ? FileKind::Fifo : FileKind::CharacterDevice, {}};
+    }
+    return host;
+  }
+  std::string missing = missingDirectoryReason(full);
+  DWORD attributes = 0;
+  if (!missing.empty()) {
+    host.state = Unusable{std::move(missing)};
+  } else if (!exists(full, &attributes)) {
+    host.state = Missing{{}, name};
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    host.state = Found{{}, name, {}, FileKind::Directory, {}};
+  } else {
+    host.state = Found{{}, name, {}, FileKind::Regular, identityOf(host.nativePath)};
+  }
   return host;
 }
 
-std::string noEntryReason(const HostPath& path) {
+std::string noEntryReason(const HostPath& path, const Missing& missing) {
   const size_t slash = path.path.rfind('\\');
   const std::string dir = slash == std::string::npos ? kThisDirectory : path.path.substr(0, slash == 2 ? 3 : slash);
-  return noEntryReason(path.name, dir);
+  return noEntryReason(missing.name, dir);
 }
 
 }  // namespace quillory

@@ -49,6 +49,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+#ifndef _WIN32
+// What a file of this st_mode is.
+FileKind kindOfMode(std::uint32_t mode);
+#endif
 // What the handle is and which file it refers to; and, where `ownership`
 // is given, who owns it (left as it is on Windows).
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership = nullptr);

@@ -60,6 +60,16 @@ bool syncToDisk(NativeHandle handle) { return ::fsync(handle) == 0; }
 
 std::string lastErrorReason() { return std::strerror(errno); }
 
+FileKind kindOfMode(std::uint32_t mode) {
+  return S_ISREG(mode)    ? FileKind::Regular
+         : S_ISDIR(mode)  ? FileKind::Directory
+         : S_ISFIFO(mode) ? FileKind::Fifo
+         : S_ISCHR(mode)  ? FileKind::CharacterDevice
+         : S_ISBLK(mode)  ? FileKind::BlockDevice
+         : S_ISSOCK(mode) ? FileKind::Socket
+                          : FileKind::Other;
+}
+
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership) {
   struct stat info;
   if (fstat(handle, &info) != 0) return false;
@@ -67,14 +77,7 @@ bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity,
     *ownership = {static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
                   static_cast<std::uint32_t>(info.st_mode)};
   }
-  const mode_t mode = info.st_mode;
-  kind = S_ISREG(mode)    ? FileKind::Regular
-         : S_ISDIR(mode)  ? FileKind::Directory
-         : S_ISFIFO(mode) ? FileKind::Fifo
-         : S_ISCHR(mode)  ? FileKind::CharacterDevice
-         : S_ISBLK(mode)  ? FileKind::BlockDevice
-         : S_ISSOCK(mode) ? FileKind::Socket
-                          : FileKind::Other;
+  kind = kindOfMode(info.st_mode);
   identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return true;
 }

@@ -2,14 +2,85 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
+#include "files/dos_path.h"
 #include "files/file_failure.h"
+#include "files/file_seam.h"
 
 namespace quillory {
 namespace {
 
 // "cannot read the user file": a verb with its blank, and the file's role.
 std::string doing(std::string_view verb, std::string_view role) { return std::string(verb) + std::string(role); }
+
+// A file found and opened for reading, before its kind is checked.
+struct OpenedInput {
+  FileDescriptor fd;
+  FileKind kind = FileKind::Other;
+  FileIdentity identity;
+  std::string hostPath;
+  FileOrigin origin;
+};
+
+// What an input may be: a regular file only, or also a pipe that is one of
+// the process's own descriptors.
+enum class InputKinds { RegularFile, FileOrPipe };
+
+// Throws RunFailure: "cannot open ROLE PATHS: REASON".
+[[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
+                             std::string_view reason) {
+  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason);
+}
+
+// Refuses an input of `kind` that `allowed` does not take, as "cannot open
+// ROLE" for a regular file only and "cannot read ROLE" for one read whole.
+void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
+                      std::string_view dosPath, std::string_view role) {
+  if (kind == FileKind::Regular) return;
+  if (allowed == InputKinds::RegularFile) failToOpen(hostPath, dosPath, role, kindReason(kind) + "; it must be a regular file");
+  if (kind != FileKind::Fifo) {
+    failOnFile(doing("cannot read ", role), hostPath, dosPath, kindReason(kind) + "; it must be a regular file or a pipe");
+  }
+  if (!held && !kNamedPipesAreRead) {
+    failOnFile(doing("cannot read ", role), hostPath, dosPath,
+               kindReason(kind) + "; it must be a regular file, or a pipe given as one of the program's own descriptors");
+  }
+}
+
+// Finds the file and opens it for reading: a found entry only once its kind
+// (known unopened) is one `allowed` takes, so that a FIFO planted by its name
+// never wakes a writer waiting on it; one of the process's own descriptors
+// as it is, its kind checked once it is described.
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed,
+                         std::string_view driveRoot = {}) {
+  HostPath host = lookUpDosPath(dosPath, driveRoot);
+  OpenedInput opened;
+  opened.hostPath = host.path;
+  if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) {
+    failToOpen(host.path, dosPath, role, unusable->reason);
+  }
+  if (const Missing* missing = std::get_if<Missing>(&host.state)) {
+    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing));
+  }
+  if (Held* held = std::get_if<Held>(&host.state)) {
+    opened.origin.held = true;
+    opened.fd = std::move(held->fd);
+  } else {
+    const Found& found = std::get<Found>(host.state);
+    refuseOtherKinds(found.kind, false, allowed, host.path, dosPath, role);
+    std::string reason;
+    opened.fd = openFoundForReading(host, found, reason);
+    if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason);
+    opened.origin.fromCurrentDirectory = host.fromCurrentDirectory;
+    opened.origin.walked = std::move(host.walked);
+  }
+  if (!describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
+    failToOpen(host.path, dosPath, role, lastErrorReason());
+  }
+  refuseOtherKinds(opened.kind, opened.origin.held, allowed, host.path, dosPath, role);
+  return opened;
+}
 
 // Reads to the end, never more than `maxBytes` and one byte.
 FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::string_view role, size_t maxBytes) {
@@ -34,30 +105,6 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
 }
 
 }  // namespace
-
-void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role, std::string_view reason) {
-  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason);
-}
-
-HostPath findExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot);
-  if (!host.problem.empty()) failToOpen(host.path, dosPath, role, host.problem);
-  if (!host.found) failToOpen(host.path, dosPath, role, noEntryReason(host));
-  return host;
-}
-
-void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
-                      std::string_view dosPath, std::string_view role) {
-  if (kind == FileKind::Regular) return;
-  if (allowed == InputKinds::RegularFile) failToOpen(hostPath, dosPath, role, kindReason(kind) + "; it must be a regular file");
-  if (kind != FileKind::Fifo) {
-    failOnFile(doing("cannot read ", role), hostPath, dosPath, kindReason(kind) + "; it must be a regular file or a pipe");
-  }
-  if (!held) {
-    failOnFile(doing("cannot read ", role), hostPath, dosPath,
-               kindReason(kind) + "; it must be a regular file, or a pipe given as one of the program's own descriptors");
-  }
-}
 
 InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
   OpenedInput opened = openExisting(dosPath, role, InputKinds::RegularFile, driveRoot);

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 
@@ -71,33 +70,5 @@ struct FileContents {
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes);
 // The same for standard input, of any kind but a directory; shown as "-".
 FileContents readStandardInput(std::string_view role, size_t maxBytes);
-
-// A file found and opened for reading, before its kind is checked: the
-// platform's part of the rules above.
-struct OpenedInput {
-  FileDescriptor fd;  // not open for a directory on Windows, which is only named
-  FileKind kind = FileKind::Other;
-  FileIdentity identity;
-  std::string hostPath;
-  FileOrigin origin;
-};
-// What an input may be: a regular file only, or also a pipe that is one of
-// the process's own descriptors.
-enum class InputKinds { RegularFile, FileOrPipe };
-// Refuses an input of `kind` that `allowed` does not take, as "cannot open
-// ROLE" for a regular file only and "cannot read ROLE" for one read whole.
-void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
-                      std::string_view dosPath, std::string_view role);
-// Throws RunFailure: "cannot open ROLE PATHS: REASON".
-[[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
-                             std::string_view reason);
-// Looks the file up; throws RunFailure, as "cannot open ROLE ...", when the
-// path cannot be used or names no entry.
-HostPath findExisting(std::string_view dosPath, std::string_view role, std::string_view driveRoot);
-// Finds the file, refuses a kind that `allowed` does not take (before the
-// open, where the system tells the kind of an entry unopened), opens it and
-// readies it for reads. Throws RunFailure, as "cannot open ROLE ...", when it cannot.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed,
-                         std::string_view driveRoot = {});
 
 }  // namespace quillory

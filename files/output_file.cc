@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+#include <variant>
 
 #include "files/dos_path.h"
 #include "files/file_failure.h"
+#include "files/file_seam.h"
 
 namespace quillory {
 
@@ -20,33 +22,36 @@ void failToWrite(const OutputFile& file, std::string_view reason) {
   failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason);
 }
 
+namespace {
+
+// The output that `host` names, before anything is opened: refused when its
+// path ends in a separator or cannot be used.
 OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role) {
   OutputFile file;
   file.role = role;
   file.dosPath = dosPath;
   file.hostPath = host.path;
   if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
-  if (!host.problem.empty()) failToWrite(file, host.problem);
+  if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) failToWrite(file, unusable->reason);
   file.hostPath = host.linkedPath;
   return file;
 }
 
-void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
-                       std::span<const ProtectedFile> protectedFiles) {
-  // A pipe, console or device has no identity (Windows gives them all the
-  // same empty one): it is none of the files a run reads.
-  if (identity == FileIdentity{}) return;
-  for (const ProtectedFile& other : protectedFiles) {
-    if (other.identity == identity) failToWrite(file, "refusing to write " + file.role + " over " + other.name);
-  }
-}
-
+// Why an existing file of `kind` cannot be written; empty when it can.
 std::string kindRefusal(FileKind kind, std::string_view role) {
   if (kind == FileKind::Regular || kind == FileKind::Fifo || kind == FileKind::CharacterDevice) return {};
   if (kind == FileKind::Directory) return kindReason(kind);
   return kindReason(kind) + "; " + std::string(role) + " must be a regular file, a FIFO or a character device";
 }
 
+// Readies `fd`, of `kind`, for writing directly, with a deadline where it may stall.
+void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind) {
+  file.fd = std::move(fd);
+  file.kind = kind;
+  file.bounded = writesMayStall(file.fd.get(), kind);
+}
+
+// Takes a descriptor the process holds as the output, written directly.
 OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles) {
   FileKind kind = FileKind::Other;
   FileIdentity identity;
@@ -61,10 +66,42 @@ OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const P
   return file;
 }
 
-void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind) {
-  file.fd = std::move(fd);
-  file.kind = kind;
-  file.bounded = writesMayStall(file.fd.get(), kind);
+}  // namespace
+
+void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
+                       std::span<const ProtectedFile> protectedFiles) {
+  // A pipe, console or device has no identity (Windows gives them all the
+  // same empty one): it is none of the files a run reads.
+  if (identity == FileIdentity{}) return;
+  for (const ProtectedFile& other : protectedFiles) {
+    if (other.identity == identity) failToWrite(file, "refusing to write " + file.role + " over " + other.name);
+  }
+}
+
+// The one policy for every output, over the four things its path can be:
+// unusable is refused; one of the process's own descriptors is written as it
+// is; a found file is checked (never one of `protectedFiles`, of a kind that
+// may be written, writable by this user) and a device or FIFO among them
+// written directly; a regular file or a missing name is replaced whole.
+OutputFile openForWriting(std::string_view dosPath, std::string_view role,
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
+  HostPath host = lookUpDosPath(dosPath, driveRoot);
+  OutputFile file = outputAt(host, dosPath, role);
+  if (Held* held = std::get_if<Held>(&host.state)) return writeDirectlyTo(std::move(held->fd), std::move(file), protectedFiles);
+  const Found* found = std::get_if<Found>(&host.state);
+  if (found) {
+    checkNotProtected(file, found->identity, protectedFiles);
+    const std::string refusal = kindRefusal(found->kind, role);
+    if (!refusal.empty()) failToWrite(file, refusal);
+    if (found->kind != FileKind::Regular) {
+      writeDirectly(file, openDevice(file, host, *found), found->kind);
+      return file;
+    }
+    checkWritable(file, host, *found);
+  }
+  beginReplacement(file, host);
+  if (found) keepAttributes(file, *found);
+  return file;
 }
 
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {

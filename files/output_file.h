@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 #include "files/temporary_file.h"
@@ -70,21 +69,5 @@ void writeBytes(OutputFile& file, std::string_view bytes);
 // of that is not reported, since the new file is then whole and in place
 // already and the old one gone: reporting it would call a good run failed.
 void closeFile(OutputFile& file);
-
-// The shared rules that the platforms' openForWriting() apply.
-// The output that `host` names, before it is opened: refused when its path
-// ends in a separator or cannot be used.
-OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role);
-[[noreturn]] void failToWrite(const OutputFile& file, std::string_view reason);
-void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
-                       std::span<const ProtectedFile> protectedFiles);
-// Why an existing file of `kind` cannot be written; empty when it can.
-std::string kindRefusal(FileKind kind, std::string_view role);
-// Readies `fd`, of `kind`, for writing directly, with a deadline where it may stall.
-void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind);
-// Takes a descriptor the process holds as the output, written directly.
-OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const ProtectedFile> protectedFiles);
-// The platform's part of closeFile() for a replaced file.
-void putInPlace(OutputFile& file);
 
 }  // namespace quillory

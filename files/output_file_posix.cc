@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_failure.h"
+#include "files/file_seam.h"
 
 namespace quillory {
 namespace {
@@ -105,20 +107,6 @@ void copyAttributes(OutputFile& file, const struct stat& old, const FileDescript
                                       file.hostPath, file.dosPath, systemReason(errno)));
 }
 
-// Opens a FIFO or a character device without waiting for a reader; it
-// stays non-blocking, for the writes with a deadline.
-FileDescriptor openDirectly(const OutputFile& file, const HostPath& host, FileKind kind) {
-  std::string reason;
-  FileDescriptor fd = openFoundEntry(host, O_WRONLY | O_NONBLOCK, reason);
-  if (!fd.isOpen()) failToWrite(file, errno == ENXIO && kind == FileKind::Fifo ? "is a FIFO that no program reads" : reason);
-  // A terminal is written as the console is, waiting as long as it takes.
-  if (isTerminal(fd.get())) {
-    const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failToWrite(file, systemReason(errno));
-  }
-  return fd;
-}
-
 // Whether the user may write a file whose mode and owner are `info`, as the
 // kernel decides it, for a system without /proc.
 bool mayWriteByMode(const struct stat& info) {
@@ -131,18 +119,6 @@ bool mayWriteByMode(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
-// Whether this user may write the old file, asked of the pinned entry
-// without opening it for writing: a watcher of the board's files (inotify's
-// IN_CLOSE_WRITE) must not see the old bulletin "written" before the new one
-// is there.
-void checkWritable(const OutputFile& file, const HostPath& host, const struct stat& old) {
-  const std::string self = std::string(kOwnDescriptors) + '/' + std::to_string(host.entry.get());
-  if (faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return;
-  // Only a missing /proc leaves the question to the mode bits.
-  if (errno != ENOENT) failToWrite(file, systemReason(errno));
-  if (!mayWriteByMode(old)) failToWrite(file, systemReason(EACCES));
-}
-
 // The directory's own entry is durable only once the directory is synced;
 // a system that cannot sync a directory still has the file whole.
 void syncDirectory(int dir) {
@@ -152,35 +128,54 @@ void syncDirectory(int dir) {
 
 }  // namespace
 
-OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot);
-  OutputFile file = outputAt(host, dosPath, role);
-  if (host.ownDescriptor.isOpen()) return writeDirectlyTo(std::move(host.ownDescriptor), std::move(file), protectedFiles);
-  struct stat old{};
-  if (host.found) {
-    FileKind kind = FileKind::Other;
-    FileIdentity identity;
-    if (!describeHandle(host.entry.get(), kind, identity) || fstat(host.entry.get(), &old) != 0) {
-      failToWrite(file, systemReason(errno));
-    }
-    checkNotProtected(file, identity, protectedFiles);
-    const std::string refusal = kindRefusal(kind, role);
-    if (!refusal.empty()) failToWrite(file, refusal);
-    if (kind != FileKind::Regular) {
-      writeDirectly(file, openDirectly(file, host, kind), kind);
-      return file;
-    }
-    checkWritable(file, host, old);
+// A FIFO or a character device, opened without waiting for a reader; it
+// stays non-blocking, for the writes with a deadline.
+FileDescriptor openDevice(const OutputFile& file, const HostPath&, const Found& found) {
+  std::string reason;
+  FileDescriptor fd = openFoundEntry(found, O_WRONLY | O_NONBLOCK, reason);
+  if (!fd.isOpen()) {
+    failToWrite(file, errno == ENXIO && found.kind == FileKind::Fifo ? "is a FIFO that no program reads" : reason);
   }
-  file.directory = std::move(host.directory);
-  file.targetName = host.name;
-  file.targetExists = host.found;
+  // A terminal is written as the console is, waiting as long as it takes.
+  if (isTerminal(fd.get())) {
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failToWrite(file, systemReason(errno));
+  }
+  return fd;
+}
+
+// Asked of the pinned entry: a watcher of the board's files (inotify's
+// IN_CLOSE_WRITE) must not see the old bulletin "written" before the new one
+// is there.
+void checkWritable(const OutputFile& file, const HostPath&, const Found& found) {
+  const std::string self = std::string(kOwnDescriptors) + '/' + std::to_string(found.entry.get());
+  if (faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return;
+  // Only a missing /proc leaves the question to the mode bits.
+  if (errno != ENOENT) failToWrite(file, systemReason(errno));
+  struct stat old;
+  if (fstat(found.entry.get(), &old) != 0) failToWrite(file, systemReason(errno));
+  if (!mayWriteByMode(old)) failToWrite(file, systemReason(EACCES));
+}
+
+void beginReplacement(OutputFile& file, HostPath& host) {
+  if (Found* found = std::get_if<Found>(&host.state)) {
+    file.directory = std::move(found->directory);
+    file.targetName = found->name;
+    file.targetExists = true;
+  } else {
+    Missing& missing = std::get<Missing>(host.state);
+    file.directory = std::move(missing.directory);
+    file.targetName = missing.name;
+  }
   file.replacing = true;
   removeStaleTemporaries(file.directory.get());
   createTemporary(file);
-  if (host.found) copyAttributes(file, old, host.entry);
-  return file;
+}
+
+void keepAttributes(OutputFile& file, const Found& found) {
+  struct stat old;
+  if (fstat(found.entry.get(), &old) != 0) failToWrite(file, systemReason(errno));
+  copyAttributes(file, old, found.entry);
 }
 
 void putInPlace(OutputFile& file) {

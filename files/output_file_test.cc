@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
+#include "files/file_seam.h"
 #include "files/input_file.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"

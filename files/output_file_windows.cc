@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "files/dos_path.h"
 #include "files/file_failure.h"
+#include "files/file_seam.h"
 #include "files/windows_text.h"
 
 namespace quillory {
@@ -18,16 +20,6 @@ constexpr int kReplaceAttempts = 10;
 constexpr DWORD kReplacePauseMs = 100;
 
 std::wstring directoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
-
-FileIdentity identityOf(const std::wstring& path) {
-  const FileDescriptor fd(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-  FileKind kind = FileKind::Other;
-  FileIdentity identity;
-  if (!fd.isOpen() || !describeHandle(fd.get(), kind, identity)) return {};
-  return identity;
-}
 
 // A new file beside the target that no other program has open.
 void createTemporary(OutputFile& file) {
@@ -82,38 +74,39 @@ bool replaceTarget(const OutputFile& file, DWORD& error) {
 
 }  // namespace
 
-OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
-  const HostPath host = lookUpDosPath(dosPath, driveRoot);
-  OutputFile file = outputAt(host, dosPath, role);
-  file.nativeTarget = host.nativePath;
-  // A reserved device name (NUL, CON, COM1, ...) is written directly, never replaced.
-  if (host.nativePath.starts_with(kDevicePrefix)) {
-    file.fd = FileDescriptor(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.fd.isOpen()) failToWrite(file, lastErrorReason());
-    return file;
-  }
+// A reserved device name (NUL, CON, COM1, a named pipe): written directly, never replaced.
+FileDescriptor openDevice(const OutputFile& file, const HostPath& host, const Found&) {
+  FileDescriptor fd(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!fd.isOpen()) failToWrite(file, lastErrorReason());
+  return fd;
+}
+
+void checkWritable(const OutputFile& file, const HostPath& host, const Found&) {
+  // A read-only file stays as it is, for every user.
   const DWORD attributes = GetFileAttributesW(host.nativePath.c_str());
-  file.targetExists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (file.targetExists) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) failToWrite(file, kindRefusal(FileKind::Directory, role));
-    // A read-only file stays as it is, for every user.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
-    checkNotProtected(file, identityOf(host.nativePath), protectedFiles);
-    // Opening for writing without changing anything tells whether it may be
-    // written at all; a reader holding it open is waited for when it is
-    // replaced.
-    const FileDescriptor direct(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failToWrite(file, lastErrorReason());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
   }
+  // Opening for writing without changing anything tells whether it may be
+  // written at all (Windows tells no watcher of it); a reader holding it
+  // open is waited for when it is replaced.
+  const FileDescriptor direct(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failToWrite(file, lastErrorReason());
+}
+
+void beginReplacement(OutputFile& file, HostPath& host) {
+  file.nativeTarget = host.nativePath;
+  file.targetExists = std::holds_alternative<Found>(host.state);
   file.replacing = true;
   removeStaleTemporaries(directoryOf(file.nativeTarget));
   createTemporary(file);
-  return file;
 }
+
+// ReplaceFileW keeps the old file's attributes and permissions at putInPlace().
+void keepAttributes(OutputFile&, const Found&) {}
 
 void putInPlace(OutputFile& file) {
   if (!file.fd.reset()) failToWrite(file, lastErrorReason());

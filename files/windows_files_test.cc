@@ -28,6 +28,8 @@ using testing::failureOf;
 using testing::ScratchDir;
 using testing::writeWhole;
 using testing::writeFile;
+using testing::isFound;
+using testing::problemOf;
 
 // The scratch directory as the board's configuration would name it: CP437
 // bytes, a drive letter, backslashes.
@@ -65,12 +67,12 @@ TEST(WindowsPathTest, DriveLettersBothSeparatorsAndCp437Names) {
   };
   for (const auto& c : cases) {
     const HostPath host = lookUpDosPath(c.dos);
-    EXPECT_EQ(host.problem, "") << c.dos;
-    EXPECT_EQ(host.found, c.found) << c.dos;
+    EXPECT_EQ(problemOf(host), "") << c.dos;
+    EXPECT_EQ(isFound(host), c.found) << c.dos;
   }
   EXPECT_EQ(readWholeFile(cases[1].dos, "the file", 100).bytes, "users");
-  EXPECT_EQ(lookUpDosPath(root + "\\NOWHERE\\USERS.DAT").problem, "no entry matching \"NOWHERE\" in " + root);
-  EXPECT_EQ(lookUpDosPath("C:").problem, "the path names no file");
+  EXPECT_EQ(problemOf(lookUpDosPath(root + "\\NOWHERE\\USERS.DAT")), "no entry matching \"NOWHERE\" in " + root);
+  EXPECT_EQ(problemOf(lookUpDosPath("C:")), "the path names no file");
 }
 
 TEST(WindowsPathTest, LongPathsWork) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/run_failure.h"
+#include "files/dos_path.h"
 #include "files/output_file.h"
 
 namespace quillory::testing {
@@ -26,6 +27,16 @@ inline void writeWhole(const std::string& path, std::string_view bytes,
   OutputFile file = openForWriting(path, "the bulletin", protectedFiles);
   writeBytes(file, bytes);
   closeFile(file);
+}
+
+// Why a looked-up path cannot be used; empty when it can.
+inline std::string problemOf(const HostPath& host) {
+  const Unusable* unusable = std::get_if<Unusable>(&host.state);
+  return unusable ? unusable->reason : std::string();
+}
+// Whether it names an existing file (or one of the process's descriptors).
+inline bool isFound(const HostPath& host) {
+  return std::holds_alternative<Found>(host.state) || std::holds_alternative<Held>(host.state);
 }
 
 }  // namespace quillory::testing
