@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/colour_code.h"
 
 namespace quillory {
 namespace {
@@ -84,13 +85,6 @@ void appendDataRows(std::string& out, const SiteConfig& site, const TopTables& t
     items.push_back(site.frameColor);
     out.append(renderRow(rowTemplate, items)).append(kLineEnd);
   }
-}
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-bool beginsColourCode(std::string_view name, size_t at) {
-  return at + 3 < name.size() && (name[at + 1] == 'X' || name[at + 1] == 'x') && isHexDigit(name[at + 2]) &&
-         isHexDigit(name[at + 3]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 
 #include "base/ascii.h"
+#include "base/colour_code.h"
 #include "config/config_lines.h"
 #include "files/file_failure.h"
 
@@ -69,11 +70,8 @@ void checkNameMode(SiteConfig& site, std::string_view line) {
   site.warnings.push_back(lineWarning(3, line, "is not ALIAS alone: users are listed by their full names"));
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 void checkColourCode(SiteConfig& site, size_t number, std::string_view code) {
-  const bool colour = code.size() == 4 && code[0] == '@' && (code[1] == 'X' || code[1] == 'x') &&
-                      isHexDigit(code[2]) && isHexDigit(code[3]);
+  const bool colour = code.size() == kColourCodeSize && beginsColourCode(code);
   if (code.empty() || colour) return;
   site.warnings.push_back(
       lineWarning(number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is"));

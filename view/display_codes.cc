@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/colour_code.h"
+
 namespace quillory::view {
 namespace {
 
@@ -9,24 +11,12 @@ constexpr std::array<std::string_view, 16> kPalette = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 Piece pieceOf(Piece::Kind kind, int background = 0, int foreground = 7) {
   Piece piece;
   piece.kind = kind;
   piece.background = background;
   piece.foreground = foreground;
   return piece;
-}
-
-bool isColourCode(std::string_view rest) {
-  return rest.size() >= 4 && rest[0] == '@' && (rest[1] == 'X' || rest[1] == 'x') && hexDigit(rest[2]) >= 0 &&
-         hexDigit(rest[3]) >= 0;
 }
 
 }  // namespace
@@ -53,8 +43,8 @@ void visitDisplayCodes(std::string_view bulletin, const std::function<void(const
   };
   while (i < bulletin.size()) {
     const std::string_view rest = bulletin.substr(i);
-    if (isColourCode(rest)) {
-      code(pieceOf(Piece::Kind::Colour, hexDigit(rest[2]), hexDigit(rest[3])), 4);
+    if (beginsColourCode(rest)) {
+      code(pieceOf(Piece::Kind::Colour, hexDigitValue(rest[2]), hexDigitValue(rest[3])), 4);
     } else if (rest.starts_with("@CLS@")) {
       code(pieceOf(Piece::Kind::ClearScreen), 5);
     } else if (rest.starts_with("@MOREON@")) {
