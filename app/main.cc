@@ -1,22 +1,14 @@
-#include <csignal>
-
 #include <vector>
 
 #include "app/console.h"
 #include "app/run.h"
+#include "base/write_signals.h"
 #ifdef _WIN32
 #include "files/windows_text.h"
 #endif
 
 int main(int argc, char** argv) {
-  // A closed standard output or a file-size limit must show up as a failed
-  // write, never kill the run half-way.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  quillory::reportFailedWritesAsErrors();
   quillory::Console console;
   quillory::openConsole(console, 1);
 #ifdef _WIN32

@@ -1,7 +1,6 @@
 // quillory-view: shows a bulletin as a caller's terminal shows it, or turns
 // it into a web page or a picture.
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/terminal_conventions.h"
+#include "base/write_signals.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "view/html_view.h"
@@ -163,13 +163,7 @@ int run(int argc, char** argv) {
 }  // namespace quillory::view
 
 int main(int argc, char** argv) {
-  // A closed output or a file-size limit is a failed write, reported as such.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  quillory::reportFailedWritesAsErrors();
   try {
     return quillory::view::run(argc, argv);
   } catch (const quillory::view::UsageError& e) {
