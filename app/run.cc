@@ -5,15 +5,38 @@
 
 #include "app/board_account.h"
 #include "app/command_line.h"
+#include "app/console.h"
 #include "base/ascii.h"
 #include "base/run_failure.h"
 #include "bulletin/bulletin_writer.h"
+#include "config/site_config.h"
 #include "config/config_lines.h"
 #include "files/file_failure.h"
+#include "files/input_file.h"
+#include "ranking/top_table.h"
 #include "userfile/user_file.h"
 
 namespace quillory {
 namespace {
+
+// Which failure message the run would show now; it only moves forward.
+enum class ErrorStage {
+  None,        // nothing is shown
+  NoConfig,    // "File Not Found - " and the configuration path
+  NoUsersDat,  // "File Not Found - " and the user-file path
+  NoBulletin,  // "File Not Found - " and the bulletin path
+};
+
+struct RunContext {
+  std::string configPath;    // upper-cased, as the message shows it
+  std::string configLookup;  // as typed, as it is looked up
+  ErrorStage stage = ErrorStage::None;
+  SiteConfig site;
+};
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;  // an unknown option
 
 constexpr std::string_view kDefaultConfigPath = "QUILLORY.CFG";
 constexpr std::string_view kFailurePrefix = "File Not Found - ";
@@ -46,24 +69,6 @@ void answer(const CommandLine& line, Console& console) {
   flushConsole(console);
 }
 
-}  // namespace
-
-std::string commandLineText(int argc, const char* const* argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text.push_back(' ');
-    text.append(argv[i]);
-  }
-  return text;
-}
-
-std::string configPathFrom(std::string_view commandLine) { return upperCaseAscii(configLookupFrom(commandLine)); }
-
-std::string configLookupFrom(std::string_view commandLine) {
-  const std::string_view text = withoutLeadingBlanks(commandLine);
-  return std::string(text.empty() ? kDefaultConfigPath : text);
-}
-
 void showBanner(Console& console) {
   setColour(console, 9, 0);
   writeLine(console, "Quillory 1.0 by Brantwick");
@@ -72,6 +77,9 @@ void showBanner(Console& console) {
   writeLine(console, "Ranks the board's users and writes the Top 15 bulletin.");
 }
 
+// The user-file pass: opens the file, says on standard error when it holds
+// no whole record or ends in a piece of one, offers every record and closes
+// it. Returns which file was read.
 FileIdentity scanUserFile(const RunContext& context, TopTables& tables, ProgressSpinner& spinner) {
   UserFile users = openUserFile(context.site.usersPath, driveRootOf(context.site, context.site.usersPath));
   const std::string paths = shownPaths(users.file.hostPath, context.site.usersPath);
@@ -97,6 +105,8 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
   return users.file.identity;
 }
 
+// Shows the classic message for the stage the run failed in, after the last
+// spinner character shown, then `reason` on standard error.
 void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason) {
   std::string_view path;
   switch (context.stage) {
@@ -120,9 +130,30 @@ void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::str
   writeError(spinner.console, reason);
 }
 
+// Writes out the console and returns the exit status. Every file of the run
+// has been closed by then: each one is closed by its owner's destructor
+// while the failure unwinds.
 int finishRun(Console& console, int status) {
   flushConsole(console, /*finished=*/true);
   return status;
+}
+
+}  // namespace
+
+std::string commandLineText(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text.push_back(' ');
+    text.append(argv[i]);
+  }
+  return text;
+}
+
+std::string configPathFrom(std::string_view commandLine) { return upperCaseAscii(configLookupFrom(commandLine)); }
+
+std::string configLookupFrom(std::string_view commandLine) {
+  const std::string_view text = withoutLeadingBlanks(commandLine);
+  return std::string(text.empty() ? kDefaultConfigPath : text);
 }
 
 int runQuillory(std::string_view commandLine, Console& console) {
