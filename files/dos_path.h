@@ -1,11 +1,11 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "files/dos_form.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 #include "files/path_trust.h"
@@ -25,7 +25,6 @@ namespace quillory {
 // the process was given. On Windows the path is native: the
 // drive is kept, both separators work and the file system's own lookup
 // ignores case.
-inline constexpr size_t kMaxPathBytes = 4096;
 // The current directory, as a path and as the name of a directory's own entry.
 inline constexpr char kThisDirectory[] = ".";
 #ifdef _WIN32
@@ -36,7 +35,6 @@ inline constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
 // The descriptors this process holds, by number.
 inline constexpr char kOwnDescriptors[] = "/proc/self/fd";
 #endif
-inline constexpr size_t kMaxNameBytes = 255;
 
 // What the walk of a path came to: one of four things.
 // The path cannot be used at all: it is empty or too long, a directory on
@@ -99,21 +97,5 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
 std::string noEntryReason(const HostPath& path, const Missing& missing);
 // The same for any component: `name` was not found in `directory`.
 std::string noEntryReason(std::string_view name, std::string_view directory);
-
-// The parts of the rule that both platforms share.
-std::string_view withoutTrailingBlanks(std::string_view path);
-bool isDosSeparator(char c);
-// The names between the separators; empty ones (a run of separators) left out.
-std::vector<std::string_view> dosComponents(std::string_view path);
-// Why a path (without its trailing blanks, split into `components`) cannot
-// be looked up at all: it names no file, or is too long; empty when it can.
-std::string formProblem(std::string_view path, std::span<const std::string_view> components);
-// The names of a path below a mapped drive's folder, "." and ".." folded
-// as the path's text says, a ".." at the folder staying there (C:\.. is
-// C:\ on DOS), joined with "\"; for Windows, whose lookup folds ".." by the
-// text alone. Empty for the folder itself.
-std::string foldedBelowDrive(std::string_view pathBelowDrive);
-// Whether an output's path ends in a separator, so that it names a directory, not a file.
-bool endsInSeparator(std::string_view dosPath);
 
 }  // namespace quillory

@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/run_failure.h"
-#include "files/dos_path.h"
+#include "files/dos_form.h"
 
 namespace quillory {
 

@@ -1,4 +1,4 @@
-#include "files/dos_path.h"
+#include "files/dos_form.h"
 
 #include "base/ascii.h"
 
