@@ -114,8 +114,8 @@ TEST_F(DosPathTest, ProblemsSayWhatIsWrong) {
   EXPECT_EQ(problemOf(lookUpDosPath("quillory.cfg" + std::string(5000, ' '))), "");
 }
 
-// 400 kB of "./" once took seconds; now the length is refused at once and a
-// path at the limit is walked in linear time.
+// A path of 400 kB of "./" is refused for its length at once, and one at the
+// limit is walked in linear time.
 TEST_F(DosPathTest, LongPathsAreQuick) {
   std::string dots;
   while (dots.size() + 2 + 12 <= kMaxPathBytes) dots += ".\\";

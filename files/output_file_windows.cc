@@ -28,8 +28,9 @@ void createTemporary(OutputFile& file) {
   const std::optional<std::string> name = takeTemporaryName([&](const std::string& candidate) {
     temporary.path = dir + kNativeSeparator + wideFromCp437(candidate);
     removeOnSignal(temporary);
-    file.fd = FileDescriptor(CreateFileW(temporary.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    // FILE_SHARE_DELETE lets the console's handler remove it while it is open.
+    file.fd = FileDescriptor(CreateFileW(temporary.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.fd.isOpen()) return Creation::Made;
     const DWORD error = GetLastError();
     temporary.release();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -21,12 +22,15 @@ namespace quillory {
 namespace {
 
 // The one named temporary file that a signal must not leave behind. A signal
-// handler can reach nothing else, so this is the program's only global state.
+// handler can reach nothing else, so it is kept in globals (as the console
+// keeps the modes it puts back): the name is written first, then published
+// by the directory, fenced so that the handler never sees a half-written name.
 volatile sig_atomic_t gTemporaryDirectory = -1;
 char gTemporaryName[256];
 
 void removeTemporaryAndDie(int signal) {
   const int dir = gTemporaryDirectory;
+  std::atomic_signal_fence(std::memory_order_acquire);
   if (dir >= 0) unlinkat(dir, gTemporaryName, 0);
   std::signal(signal, SIG_DFL);
   raise(signal);
@@ -97,6 +101,7 @@ void removeOnSignal(const TemporaryFile& file) {
   gTemporaryDirectory = -1;
   if (file.name.size() >= sizeof gTemporaryName) return;
   std::memcpy(gTemporaryName, file.name.c_str(), file.name.size() + 1);
+  std::atomic_signal_fence(std::memory_order_release);
   gTemporaryDirectory = file.directory.get();
 }
 

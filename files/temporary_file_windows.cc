@@ -13,7 +13,9 @@ namespace {
 
 // The one temporary file that Ctrl-C, Ctrl-Break or closing the console must
 // not leave behind. The console's handler runs on a thread of its own and can
-// reach nothing else, so this is the program's only global state.
+// reach nothing else, so it is kept in globals (as the console keeps the
+// modes it puts back); the interlocked calls are full barriers, so the
+// handler sees the whole path once the flag is set.
 wchar_t gTemporary[32768];
 volatile LONG gHaveTemporary = 0;
 
