@@ -17,7 +17,9 @@
 namespace quillory {
 namespace {
 
+// As the kernel's own limit: a longer chain of links is a loop.
 constexpr int kMaxLinkHops = 40;
+// /proc's own directory, where /proc/self is the one link walked through.
 constexpr ino_t kProcRootInode = 1;
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

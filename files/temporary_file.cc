@@ -6,7 +6,8 @@
 namespace quillory {
 namespace {
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+// The machine tag is written in lower-case hexadecimal.
+bool isTagDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // Reads the decimal number at the front of `text`, which must hold only it
 // or it and `end`; nothing when it does not.
@@ -37,7 +38,7 @@ bool temporaryOfThisMachine(std::string_view name, std::string_view machineTag, 
   name.remove_prefix(kTemporaryPrefix.size());
   if (name.size() < machineTag.size() + 1 || name.substr(0, machineTag.size()) != machineTag) return false;
   for (const char c : machineTag) {
-    if (!isHexDigit(c)) return false;
+    if (!isTagDigit(c)) return false;
   }
   name.remove_prefix(machineTag.size());
   if (name.front() != '-') return false;

@@ -1,11 +1,12 @@
-// The user-file pass over arbitrary records (first byte: the name mode):
-// every table's values never increase, its filled slots are 1 to k, each at
-// least 1.0, and the pass stops exactly at the first record without a name.
+// The user-file pass over arbitrary records (first byte: the name mode)
+// against the plain record-by-record pass: the same records read, and the
+// same value and name in every slot of every table.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "testing/plain_pass.h"
 #include "userfile/user_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,15 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TopTables tables;
   ExcludedNames none;
   const size_t offered = offerRecords(records, nameMode, none, tables);
-  const size_t whole = records.size() / kUserRecordSize;
-  if (offered > whole || (offered < whole && displayName({records.data() + offered * kUserRecordSize}, nameMode))) {
-    std::abort();
-  }
-  for (const TopTable& table : tables) {
+  const testing::PlainPass plain = testing::plainPass(records, nameMode, {});
+  if (offered != plain.read) std::abort();
+  for (size_t t = 0; t < tables.size(); ++t) {
     for (int slot = 1; slot <= kTopSlots; ++slot) {
-      const TopEntry e = entry(table, slot);
-      if ((e.value != 0.0f && e.value < 1.0f) || (slot > 1 && entry(table, slot - 1).value < e.value)) std::abort();
-      if (e.value == 0.0f && !e.name.empty()) std::abort();
+      const TopEntry e = entry(tables[t], slot);
+      const auto& want = plain.tables[t].slots[static_cast<size_t>(slot - 1)];
+      if (e.value != want.first || e.name != want.second) std::abort();
     }
   }
   return 0;

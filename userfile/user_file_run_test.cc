@@ -23,6 +23,7 @@
 #include "base/run_failure.h"
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
+#include "testing/plain_pass.h"
 
 namespace quillory {
 namespace {
@@ -64,23 +65,8 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
   EXPECT_EQ(frames.looks, 1u);
 }
 
-// The pass against a plain one written here from the offer rule itself: each
-// value compared exactly with the stored floats, inserted above the first it
-// exceeds, stored as the nearest float; 15 slots, names cut to 60 bytes.
-struct ReferenceTable {
-  std::vector<std::pair<float, std::string>> slots = std::vector<std::pair<float, std::string>>(kTopSlots);
-  void offer(std::string_view name, std::int32_t value) {
-    for (size_t at = 0; at < slots.size(); ++at) {
-      if (static_cast<double>(value) > static_cast<double>(slots[at].first)) {
-        slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at),
-                     {static_cast<float>(value), std::string(name.substr(0, kMaxNameLength))});
-        slots.pop_back();
-        return;
-      }
-    }
-  }
-};
-
+// The pass against the plain record-by-record one (testing/plain_pass.h),
+// at the float rounding points.
 TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
   ScratchDir dir;
   std::mt19937 random(2026);
@@ -98,22 +84,13 @@ TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
   for (const auto& [label, valueOf] : orders) {
     for (const int nameless : {-1, 200}) {  // a record without a NUL in its name, mid-chunk
       UserFileBuilder users;
-      std::array<ReferenceTable, kRankCategoryCount> reference;
       const int count = 300;  // ends within the third chunk of 128
-      bool stopped = false;
       for (int i = 0; i < count; ++i) {
         const Counters c{static_cast<std::int32_t>(random() % 40000) - 3000, valueOf(i), valueOf(i), valueOf(i),
                          valueOf(i), valueOf(i)};
-        const std::string name = i == nameless ? std::string(61, 'X') : "user " + std::to_string(i);
-        users.addRecord(name, "", c);
-        if (i == nameless) stopped = true;
-        if (stopped) continue;
-        // Calls are stored in 16 bits and read back signed.
-        const std::int32_t calls = static_cast<std::int16_t>(c.calls);
-        const std::int32_t values[] = {calls, c.uploads, c.downloads, c.messages, c.uploadKilobytes,
-                                       c.downloadKilobytes};
-        for (size_t t = 0; t < reference.size(); ++t) reference[t].offer(name, values[t]);
+        users.addRecord(i == nameless ? std::string(61, 'X') : "user " + std::to_string(i), "", c);
       }
+      const PlainPass reference = plainPass(users.bytes, "", {});
       writeFile(dir.file("users.dat"), users.bytes);
       const UserFile file = openUserFile(dir.file("users.dat"));
       TopTables tables;
@@ -124,10 +101,10 @@ TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
       } catch (const RunFailure&) {
         EXPECT_EQ(nameless, 200) << label;
       }
-      for (size_t t = 0; t < reference.size(); ++t) {
+      for (size_t t = 0; t < reference.tables.size(); ++t) {
         for (int slot = 1; slot <= kTopSlots; ++slot) {
           const TopEntry got = entry(tables[t], slot);
-          const auto& want = reference[t].slots[static_cast<size_t>(slot - 1)];
+          const auto& want = reference.tables[t].slots[static_cast<size_t>(slot - 1)];
           EXPECT_EQ(got.value, want.first) << label << ", table " << t + 1 << ", slot " << slot;
           EXPECT_EQ(got.name, want.second) << label << ", table " << t + 1 << ", slot " << slot;
         }
