@@ -353,6 +353,9 @@ TEST_F(BulletinPathTest, AccessListAndAttributesOfTheOldBulletinAreKept) {
 TEST_F(BulletinPathTest, FailedCloseOfABulletinAlreadyInPlaceIsAWarning) {
   if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
   if (!std::string(QUILLORY_EMULATOR).empty()) GTEST_SKIP() << "the emulator's own closes would be counted";
+#ifdef QUILLORY_SANITIZE_BUILD
+  GTEST_SKIP() << "LeakSanitizer ends a traced program with a failure of its own";
+#endif
   board.writeStandardConfig();
   const std::string trace = board.dir.file("trace.txt");
   // Which close that is: the first after the new file is linked in.
