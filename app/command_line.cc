@@ -1,18 +1,19 @@
 #include "app/command_line.h"
 
 #include "base/ascii.h"
+#include "base/standard_options.h"
 
 namespace quillory {
 
 CommandLine parseCommandLine(std::string_view text) {
   CommandLine line;
   text = withoutLeadingBlanks(text);
-  while (!text.empty() && text.front() == '-') {
+  while (!text.empty()) {
     const std::string_view word = text.substr(0, text.find(' '));
-    if (word == "-") break;
+    if (!isOptionWord(word)) break;
     text = withoutLeadingBlanks(text.substr(word.size()));
-    if (word == "--") break;
-    if (word == "--help" || word == "-h" || word == "--version") {
+    if (word == kEndOfOptions) break;
+    if (answersAtOnce(word)) {
       if (line.answer.empty()) line.answer = word;
     } else if (word == "-q" || word == "--quiet") {
       line.quiet = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_options.h"
 #include "base/terminal_conventions.h"
 #include "base/write_signals.h"
 #include "files/input_file.h"
@@ -99,9 +100,9 @@ Options parseArguments(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--") {
+    if (!optionsEnded && arg == kEndOfOptions) {
       optionsEnded = true;
-    } else if (!optionsEnded && (arg == "--help" || arg == "-h" || arg == "--version")) {
+    } else if (!optionsEnded && answersAtOnce(arg)) {
       if (options.answer.empty()) options.answer = arg;
     } else if (!optionsEnded && (arg == "--html" || arg == "--png")) {
       if (i + 1 == argc) {
@@ -115,7 +116,7 @@ Options parseArguments(int argc, char** argv) {
       options.colour = when.value_or(options.colour);
     } else if (!optionsEnded && arg == "--color") {
       options.colour = ColourWhen::Always;
-    } else if (!optionsEnded && arg.starts_with("-") && arg != "-") {
+    } else if (!optionsEnded && isOptionWord(arg)) {
       refuse("unknown option " + std::string(arg));
     } else if (options.file.empty()) {
       options.file = arg;
