@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/plain_pass.h"
 #include "userfile/excluded_names.h"
 #include "userfile/user_record.h"
 
@@ -19,24 +20,6 @@ using namespace quillory;
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (folded(a[i]) != folded(b[i])) return false;
-  }
-  return true;
-}
-
-// The field up to its NUL, or nothing (a field without one matches nothing).
-bool fieldName(const char* field, std::string_view& name) {
-  const void* nul = std::memchr(field, '\0', kNameFieldSize);
-  if (nul == nullptr) return false;
-  name = std::string_view(field, static_cast<size_t>(static_cast<const char*>(nul) - field));
-  return true;
 }
 
 }  // namespace
@@ -62,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool expected = false;
     for (size_t offset : {kFullNameOffset, kAliasOffset}) {
       std::string_view field;
-      if (!fieldName(record.data() + offset, field)) continue;
+      if (!testing::nameInField(record.data() + offset, field)) continue;
       for (size_t i = 0; i < names.size(); ++i) {
         // A stored name has at most 60 bytes; an empty one matches no record.
-        if (!names[i].empty() && names[i].size() < kNameFieldSize && sameIgnoringCase(field, names[i])) {
+        if (!names[i].empty() && names[i].size() < kNameFieldSize && testing::sameIgnoringCase(field, names[i])) {
           expected = true;
           seen[i] = true;
         }

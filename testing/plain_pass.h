@@ -13,6 +13,11 @@ namespace quillory::testing {
 // nothing of the fast pass's shortcuts: the reference the tests and the
 // user-file fuzz target check the fast pass against. Free of GoogleTest.
 
+// Two names equal with A to Z folded, every other byte exactly.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+// The name field at `field` up to its NUL; false when it has none.
+bool nameInField(const char* field, std::string_view& name);
+
 // One table: each value compared exactly with the stored floats, inserted
 // above the first it exceeds, stored as the nearest float; 15 slots, names
 // cut to 60 bytes.
