@@ -10,6 +10,9 @@
 
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
+#ifdef _WIN32
+#include "files/windows_text.h"
+#endif
 
 namespace quillory {
 namespace {
@@ -379,6 +382,58 @@ TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
   EXPECT_EQ(failed.out.rfind("\x1b[", message), failed.out.find("\x1b[97;40m"));
   EXPECT_TRUE(failed.out.ends_with(": record 200001, at byte 204800000, has no NUL ending its full name\r\n\x1b[0m"));
 }
+
+#ifdef _WIN32
+// The Windows program on a board, run as the Task Scheduler runs it: the
+// console's bytes (CR LF line ends), the reasons on standard error with
+// Windows paths, the exit status and the bulletin, byte for byte.
+constexpr std::string_view kWindowsBanner =
+    "Quillory 1.0 by Brantwick\r\n"
+    "Brantwick's Top 15 Users\r\n"
+    "Ranks the board's users and writes the Top 15 bulletin.\r\n";
+
+class WindowsRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir.path / "BBS" / "MWORK"); }
+  void writeConfig(const std::string& bulletin = "TOP15.BBS") {
+    writeFile(dir.file("QUILLORY.CFG"), "BBS\r\n" + bulletin + "\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n");
+  }
+  void writeUsers(const std::string& bytes) { writeFile(dir.file("BBS/MWORK/USERS.DAT"), bytes); }
+  RunResult run(const std::vector<std::string>& args = {}) { return runWindowsProgram(QUILLORY_BINARY, dir.path, args); }
+  std::string root() const { return cp437FromWide(dir.path.wstring()); }
+
+  ScratchDir dir;
+};
+
+TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
+  RunResult result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kWindowsBanner) + "File Not Found - QUILLORY.CFG\r\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the configuration " + root() + "\\QUILLORY.CFG (QUILLORY.CFG): " +
+                            "no entry matching \"QUILLORY.CFG\" in " + root() + "\r\n");
+
+  writeConfig();
+  writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).addRecord(std::string(61, 'X'), "", {}).bytes);
+  result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kWindowsBanner) + "File Not Found - BBS\\MWORK\\USERS.DAT\r\n");
+  EXPECT_EQ(result.err, "quillory: cannot read the user file " + root() + "\\BBS\\MWORK\\USERS.DAT " +
+                            "(BBS\\MWORK\\USERS.DAT): record 2, at byte 1024, has no NUL ending its full name\r\n");
+  EXPECT_FALSE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
+// A CP437 name on the command line reaches the file of that name, through
+// the wide-character command line.
+TEST_F(WindowsRunTest, Cp437NamesOnTheCommandLine) {
+  writeConfig();
+  fs::rename(dir.path / "QUILLORY.CFG", dir.path / wideFromCp437("\x8ERGER.CFG"));
+  writeUsers("");
+  const RunResult result = run({"\x84rger.cfg"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
+#endif
 
 }  // namespace
 }  // namespace quillory

@@ -1,15 +1,24 @@
 #include "files/dos_path.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "testing/board.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
+#ifdef _WIN32
+#include "base/run_failure.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "files/windows_text.h"
+#endif
 
 namespace quillory {
 namespace {
@@ -20,6 +29,7 @@ using testing::writeFile;
 using testing::isFound;
 using testing::problemOf;
 
+#ifndef _WIN32
 // Runs each case from inside a small tree:
 //   bbs/mwork/users.dat, bbs/MWORK (a second spelling), Top.BBS, TOP.bbs, quillory.cfg
 class DosPathTest : public ::testing::Test {
@@ -139,6 +149,88 @@ TEST(DosPathRunTest, UnreadableDirectoryIsReportedAsSuch) {
   EXPECT_EQ(result.err, "quillory: cannot open the configuration QUILLORY.CFG: Input/output error\n");
 #endif
 }
+
+#else
+using testing::failureOf;
+using testing::readFile;
+using testing::writeWhole;
+
+// The scratch directory as the board's configuration would name it: CP437
+// bytes, a drive letter, backslashes.
+std::string dosPathOf(const fs::path& path) { return cp437FromWide(path.wstring()); }
+
+size_t entryCount(const fs::path& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+void writeAt(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(DosPathTest, DriveLettersBothSeparatorsAndCp437Names) {
+  ScratchDir dir;
+  const fs::path board = dir.path / wideFromCp437("\x8E" "RGER BBS");  // "ÄRGER BBS"
+  fs::create_directories(board / "MWORK");
+  writeAt(board / "MWORK" / "USERS.DAT", "users");
+  const std::string root = dosPathOf(dir.path);
+  ASSERT_TRUE(root.size() > 2 && root[1] == ':') << root;
+  const struct {
+    std::string dos;
+    bool found;
+  } cases[] = {
+      {root + "\\\x8E" "RGER BBS\\MWORK\\USERS.DAT", true},
+      {root + "/\x8E" "rger bbs/mwork/users.dat", true},         // the file system ignores case
+      {root + "\\\\\x8E" "RGER BBS\\\\MWORK\\USERS.DAT   ", true},  // runs of separators, trailing blanks
+      {root + "\\\x8E" "RGER BBS\\MWORK\\MISSING.DAT", false},
+  };
+  for (const auto& c : cases) {
+    const HostPath host = lookUpDosPath(c.dos);
+    EXPECT_EQ(problemOf(host), "") << c.dos;
+    EXPECT_EQ(isFound(host), c.found) << c.dos;
+  }
+  EXPECT_EQ(readWholeFile(cases[1].dos, "the file", 100).bytes, "users");
+  EXPECT_EQ(problemOf(lookUpDosPath(root + "\\NOWHERE\\USERS.DAT")), "no entry matching \"NOWHERE\" in " + root);
+  EXPECT_EQ(problemOf(lookUpDosPath("C:")), "the path names no file");
+}
+
+TEST(DosPathTest, LongPathsWork) {
+  ScratchDir dir;
+  fs::path deep = dir.path;
+  for (int i = 0; i < 12; ++i) deep /= std::wstring(30, static_cast<wchar_t>(L'a' + i));
+  fs::create_directories(L"\\\\?\\" + deep.wstring());
+  const std::string bulletin = dosPathOf(deep) + "\\TOP15.BBS";
+  ASSERT_GT(bulletin.size(), 260u);
+  writeWhole(bulletin, "long");
+  EXPECT_EQ(readWholeFile(bulletin, "the file", 100).bytes, "long");
+}
+
+// A leading pair of separators is Windows' own: a long path, a share or a
+// device, never folded into a path of the current drive.
+TEST(DosPathTest, LongPathsSharesAndDevicesKeepTheirLeadingPair) {
+  ScratchDir dir;
+  writeWhole("\\\\?\\" + dosPathOf(dir.path) + "\\TOP15.BBS", "long form");
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")), "long form");
+  writeWhole("//?/" + dosPathOf(dir.path) + "/SLASHES.BBS", "slashes");
+  EXPECT_EQ(readFile(dir.file("SLASHES.BBS")), "slashes");
+
+  const std::string share = failureOf([] { writeWhole("\\\\nosuchserver\\share\\TOP15.BBS", "x"); });
+  EXPECT_TRUE(share.starts_with("cannot write the bulletin \\\\nosuchserver\\share\\TOP15.BBS")) << share;
+
+  // Reserved device names follow the rule for character devices: written
+  // directly, never read as a configuration.
+  for (const char* device : {"\\\\.\\NUL", "\\\\.\\nul", "NUL"}) {
+    EXPECT_EQ(failureOf([&] { writeWhole(device, "into nothing"); }), "(no failure)") << device;
+  }
+  EXPECT_EQ(entryCount(dir.path), 2u);
+  EXPECT_NE(failureOf([] { readWholeFile("NUL", "the configuration", 10); }), "(no failure)");
+  for (const char* disk : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\x"}) {
+    EXPECT_EQ(failureOf([&] { writeWhole(disk, "x"); }),
+              "cannot write the bulletin " + std::string(disk) + ": is a disk, a volume or a device that takes no text")
+        << disk;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quillory

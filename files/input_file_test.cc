@@ -1,7 +1,9 @@
 #include "files/input_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,9 @@
 #include "base/run_failure.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
+#ifdef _WIN32
+#include "files/windows_text.h"
+#endif
 
 namespace quillory {
 namespace {
@@ -21,7 +26,7 @@ using testing::failureOf;
 using testing::ScratchDir;
 using testing::writeFile;
 
-// The reasons of the Windows side are checked in windows_files_test.cc.
+// The reasons of the Windows side are checked in dos_path_test.cc.
 TEST(InputFileTest, FailuresGiveTheReason) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a FIFO and /dev/null";
@@ -103,6 +108,35 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   close(own);
 #endif
 }
+
+#ifdef _WIN32
+// The scratch directory as the board's configuration would name it: CP437
+// bytes, a drive letter, backslashes.
+std::string dosPathOf(const std::filesystem::path& path) { return cp437FromWide(path.wstring()); }
+
+FileDescriptor openWith(const std::filesystem::path& path, DWORD access, DWORD share) {
+  return FileDescriptor(
+      CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The board keeps its user file open for writing while callers are on.
+TEST(InputFileTest, UserFileHeldOpenForWritingIsReadWithoutALock) {
+  ScratchDir dir;
+  writeFile(dir.file("USERS.DAT"), std::string(2048, 'u'));
+  const FileDescriptor board = openWith(dir.path / "USERS.DAT", GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(board.isOpen());
+  InputFile users = openForReading(dosPathOf(dir.path / "USERS.DAT"), "the user file");
+  EXPECT_EQ(fileLength(users), 2048);
+  std::string record(1024, '?');
+  readAt(users, 1024, record);
+  EXPECT_EQ(record, std::string(1024, 'u'));
+  // The board may go on writing while it is read.
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(board.get(), "x", 1, &written, nullptr));
+  closeFile(users);
+}
+#endif
 
 }  // namespace
 }  // namespace quillory

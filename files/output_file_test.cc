@@ -1,12 +1,16 @@
 #include "files/output_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "base/run_failure.h"
@@ -14,6 +18,9 @@
 #include "files/input_file.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
+#ifdef _WIN32
+#include "files/windows_text.h"
+#endif
 
 namespace quillory {
 namespace {
@@ -131,7 +138,7 @@ TEST(OutputFileTest, HandlesWithoutAnIdentityAreNoProtectedFile) {
 
 TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
 #ifdef _WIN32
-  GTEST_SKIP() << "needs /dev/null and pipes; NUL is checked in windows_files_test.cc";
+  GTEST_SKIP() << "needs /dev/null and pipes; NUL is checked in dos_path_test.cc";
 #else
   writeWhole("/dev/null", "bytes");
   int fds[2];
@@ -145,6 +152,61 @@ TEST(OutputFileTest, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), "through the pipe");
 #endif
 }
+
+#ifdef _WIN32
+// The scratch directory as the board's configuration would name it: CP437
+// bytes, a drive letter, backslashes.
+std::string dosPathOf(const std::filesystem::path& path) { return cp437FromWide(path.wstring()); }
+
+FileDescriptor openWith(const std::filesystem::path& path, DWORD access, DWORD share) {
+  return FileDescriptor(
+      CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+using testing::failureOf;
+
+// A caller being shown the old bulletin holds it open; the new one waits for
+// it a little, then gives up with the old one whole.
+TEST(OutputFileTest, BulletinHeldOpenByAReader) {
+  ScratchDir dir;
+  const std::string bulletin = dosPathOf(dir.path / "TOP15.BBS");
+  writeFile(dir.file("TOP15.BBS"), "old");
+  {
+    const FileDescriptor reader = openWith(dir.path / "TOP15.BBS", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.isOpen());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(failureOf([&] { writeWhole(bulletin, "new"); }), "(no failure)");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(readFile(dir.file("TOP15.BBS")), "old");
+    EXPECT_EQ(entryCount(dir.path), 1u);
+  }
+  // One that lets go soon is waited for.
+  std::thread shortReader([&] {
+    const FileDescriptor reader = openWith(dir.path / "TOP15.BBS", GENERIC_READ, FILE_SHARE_READ);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string failure = failureOf([&] { writeWhole(bulletin, "new"); });
+  shortReader.join();
+  EXPECT_EQ(failure, "(no failure)");
+  EXPECT_EQ(readFile(dir.file("TOP15.BBS")), "new");
+  EXPECT_EQ(entryCount(dir.path), 1u);
+}
+
+TEST(OutputFileTest, ProtectedFilesAreRefusedThroughAnyPath) {
+  ScratchDir dir;
+  writeFile(dir.file("USERS.DAT"), "data");
+  const InputFile users = openForReading(dosPathOf(dir.path / "USERS.DAT"), "the user file");
+  const ProtectedFile protectedFile{users.identity, "the user file"};
+  for (const char* name : {"USERS.DAT", "users.dat"}) {
+    EXPECT_NE(failureOf([&] { writeWhole(dosPathOf(dir.path) + "\\" + name, "x", {&protectedFile, 1}); })
+                  .find("refusing to write the bulletin over the user file"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(readFile(dir.file("USERS.DAT")), "data");
+}
+#endif
 
 }  // namespace
 }  // namespace quillory

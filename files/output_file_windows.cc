@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_failure.h"
@@ -73,6 +74,36 @@ bool replaceTarget(const OutputFile& file, DWORD& error) {
   return false;
 }
 
+// Whether the file's access list refuses this process the right to write
+// it: AccessCheck over the file's security, with the process's own token.
+bool deniesWriting(const std::wstring& path) {
+  constexpr SECURITY_INFORMATION kWanted = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                           DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(path.c_str(), kWanted, nullptr, 0, &size);
+  if (size == 0) return false;
+  std::vector<unsigned char> security(size);
+  if (!GetFileSecurityW(path.c_str(), kWanted, security.data(), size, &size)) return false;
+  HANDLE process = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process)) return false;
+  const FileDescriptor processToken(process);
+  HANDLE impersonation = nullptr;
+  if (!DuplicateToken(process, SecurityImpersonation, &impersonation)) return false;
+  const FileDescriptor token(impersonation);
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  DWORD wanted = FILE_GENERIC_WRITE;
+  MapGenericMask(&wanted, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = TRUE;
+  if (!AccessCheck(security.data(), impersonation, wanted, &mapping, &privileges, &privilegesSize, &granted,
+                   &allowed)) {
+    return false;
+  }
+  return !allowed;
+}
+
 }  // namespace
 
 // A reserved device name (NUL, CON, COM1, a named pipe): written directly, never replaced.
@@ -89,13 +120,9 @@ void checkWritable(const OutputFile& file, const HostPath& host, const Found&) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
   }
-  // Opening for writing without changing anything tells whether it may be
-  // written at all (Windows tells no watcher of it); a reader holding it
-  // open is waited for when it is replaced.
-  const FileDescriptor direct(CreateFileW(host.nativePath.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!direct.isOpen() && GetLastError() != ERROR_SHARING_VIOLATION) failToWrite(file, lastErrorReason());
+  // Asked of the file's access list, not by opening it for writing; a list
+  // that cannot be read leaves the answer to the replacement.
+  if (deniesWriting(host.nativePath)) failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
 }
 
 void beginReplacement(OutputFile& file, HostPath& host) {

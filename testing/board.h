@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,15 @@ std::string messagePaths(const Board& board, const std::string& hostRelative, co
 // LF, so that the same expectations hold on both systems.
 RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+#ifdef _WIN32
+// Windows only: as runProgram, with the programs' own CR LF line ends kept.
+// With `pipedInput`, standard input is a pipe that gives those bytes and
+// standard output a pipe; else standard input is NUL and output a file.
+RunResult runWindowsProgram(const std::string& program, const std::filesystem::path& dir,
+                            const std::vector<std::string>& args,
+                            const std::optional<std::string>& pipedInput = std::nullopt);
+#endif
 
 // POSIX only: runs `program` on a pseudo-terminal that does not echo input (standard
 // input and output are both the terminal). When `prompt` is not empty, types

@@ -1,8 +1,10 @@
 #include "view/terminal_view.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <random>
 
@@ -69,6 +71,7 @@ TEST(TerminalViewTest, ArbitraryBytesNeverBreakIt) {
   }
 }
 
+#ifndef _WIN32
 // Runs quillory-view on a terminal, answering its pause with Enter.
 TEST(TerminalViewTest, OnATerminalItPausesAtMore) {
   ScratchDir dir;
@@ -249,6 +252,37 @@ TEST_F(ViewRunTest, HtmlPageIsSelfContained) {
   EXPECT_NE(html.find("class=\"more\""), std::string::npos);
   EXPECT_NE(html.find(".f9{color:#5555FF}"), std::string::npos);
 }
+
+#else
+// quillory-view on Windows: the text with CR LF line ends, a web page, and
+// the picture that needs libansilove said to be missing.
+TEST(WindowsViewTest, ShowsTheBulletin) {
+  ScratchDir dir;
+  writeFile(dir.file("B.BBS"), "@CLS@\r\n@X0F\xDA\xC4\xBF hi\r\n@MOREON@@MORE@\r\n");
+  const RunResult text = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"b.bbs"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "\r\n\u250C\u2500\u2510 hi\r\n\r\n");
+  const RunResult page = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "b.html", "B.BBS"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(readFile(dir.file("b.html")).find("<span class=\"f15 b0\">\u250C\u2500\u2510 hi\n"), std::string::npos);
+  const RunResult picture = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--png", "b.png", "B.BBS"});
+  EXPECT_EQ(picture.status, 1);
+  EXPECT_EQ(picture.err, "quillory-view: --png is not available in this build (it needs libansilove)\r\n");
+}
+
+// Pipes and devices have no identity to compare: the page of a bulletin
+// read from one is written to another, not refused as written over it.
+TEST(WindowsViewTest, PipesAndDevicesAreNeverTheBulletinShown) {
+  ScratchDir dir;
+  const RunResult piped = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "-", "-"}, kBulletin);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, htmlPage(kBulletin, "-"));
+  const RunResult devices = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "NUL", "-"});
+  EXPECT_EQ(devices.status, 0) << devices.err;
+  EXPECT_EQ(devices.err, "");
+}
+#endif
 
 }  // namespace
 }  // namespace quillory::view
