@@ -199,16 +199,7 @@ TEST_F(BoardAccountTest, BoardThatOnlyRootCanChangeRunsAsRoot) {
 std::string idsOfAHeldRun(Board& board) {
   ScratchDir traceDir;
   const std::string trace = traceDir.file("trace");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(board.dir.path.c_str()) != 0) _exit(127);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execlp("strace", "strace", "-f", "-o", trace.c_str(), "-e", "inject=fsync:delay_enter=2000000", "sh", "-c",
-           ("exec " + shellCommandFor(QUILLORY_BINARY)).c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const int pid = startUnderStrace(board.dir.path.string(), "fsync:delay_enter=2000000", trace);
   std::string ids;
   const auto deadline = steady_clock::now() + std::chrono::seconds(20);
   while (steady_clock::now() < deadline && ids.empty()) {
@@ -227,13 +218,12 @@ std::string idsOfAHeldRun(Board& board) {
       if (at != std::string::npos) ids += status.substr(at + 1, status.find('\n', at + 1) - at);
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  waitForStatus(pid);
   return ids;
 }
 
 TEST_F(BoardAccountTest, SwitchedRunHoldsTheAccountsIdsAlone) {
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   if (!std::string(QUILLORY_EMULATOR).empty()) GTEST_SKIP() << "the emulator, not the program, is the process";
   const std::string named = std::to_string(kOtherUser);
   const std::string group = std::to_string(kOtherGroup);

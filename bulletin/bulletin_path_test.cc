@@ -351,7 +351,7 @@ TEST_F(BulletinPathTest, AccessListAndAttributesOfTheOldBulletinAreKept) {
 // the bulletin is whole and in place, so the run succeeded and says what
 // failed after. strace makes that one close fail with EIO.
 TEST_F(BulletinPathTest, FailedCloseOfABulletinAlreadyInPlaceIsAWarning) {
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   if (!std::string(QUILLORY_EMULATOR).empty()) GTEST_SKIP() << "the emulator's own closes would be counted";
 #ifdef QUILLORY_SANITIZE_BUILD
   GTEST_SKIP() << "LeakSanitizer ends a traced program with a failure of its own";
@@ -443,17 +443,8 @@ TEST_F(BulletinPathTest, HugePathFailsAtOnce) {
 // Runs quillory under strace, which holds one system call of the bulletin's
 // write for seconds, and sends `signal` meanwhile. Returns how the run ended.
 int signalDuringTheWrite(Board& board, const std::string& syscallDelay, int signal, bool waitForTemporary) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(board.dir.path.c_str()) != 0) _exit(127);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    // The shell's pid file names the program, which it then becomes.
-    execlp("strace", "strace", "-f", "-o", "/dev/null", "-e", ("inject=" + syscallDelay).c_str(), "sh", "-c",
-           ("echo $$ > pid.txt; exec " + shellCommandFor(QUILLORY_BINARY)).c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // The shell's pid file names the program, which it then becomes.
+  const int pid = startUnderStrace(board.dir.path.string(), syscallDelay, "/dev/null", "echo $$ > pid.txt; ");
   const auto deadline = steady_clock::now() + std::chrono::seconds(20);
   const auto temporaryExists = [&] {
     for (const auto& e : fs::directory_iterator(board.dir.path)) {
@@ -471,14 +462,13 @@ int signalDuringTheWrite(Board& board, const std::string& syscallDelay, int sign
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   }
   kill(program, signal);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = waitForStatus(pid);
   fs::remove(board.dir.path / "pid.txt");
   return status;
 }
 
 TEST_F(BulletinPathTest, SignalsDuringTheWriteLeaveNoTemporaryFile) {
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   board.writeStandardConfig();
   writeFile(board.bulletinFile(), "the old bulletin");
   // The named moment: the new bulletin is linked in under a temporary name
@@ -498,7 +488,7 @@ TEST_F(BulletinPathTest, SignalsDuringTheWriteLeaveNoTemporaryFile) {
 // removes it once it is plainly stale: this machine's, its process gone, and
 // older than ten minutes.
 TEST_F(BulletinPathTest, StaleTemporaryFilesAreRemovedOthersKept) {
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   board.writeStandardConfig();
   writeFile(board.bulletinFile(), "the old bulletin");
   signalDuringTheWrite(board, "linkat:delay_exit=3000000", SIGKILL, true);
@@ -614,7 +604,7 @@ void setUpSharedBoard(Board& board) {
 
 TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   setUpSharedBoard(board);
   ASSERT_EQ(mkfifo(board.bulletinFile().c_str(), 0666), 0);
   // Held open at both ends, so that a writer never waits and never fills it.
@@ -637,7 +627,7 @@ TEST_F(BulletinPathTest, FifoSwappedForALinkWhileItIsOpenedIsNotFollowed) {
 
 TEST_F(BulletinPathTest, TrustedLinkSwappedForAnotherUsersLinkIsNotFollowed) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root for a second user";
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   setUpSharedBoard(board);
   writeFile(board.dir.file("real.bbs"), "old");
   ASSERT_EQ(chown(board.dir.file("real.bbs").c_str(), kOtherUser, kOtherGroup), 0);

@@ -138,4 +138,16 @@ std::string shellCommandFor(const std::string& program);
 // runs it; exit status 127 when it cannot start.
 [[noreturn]] void executeProgram(const std::string& program, const std::vector<std::string>& args);
 
+// POSIX only: whether strace can trace a program here.
+bool straceAvailable();
+// POSIX only: starts quillory in `dir` under strace, which injects
+// `injection` ("fsync:delay_enter=2000000" and the like) into its calls,
+// logs them to `log` and lets its output go to /dev/null. The shell that
+// becomes the program first runs `shellPrefix`. Returns strace's pid, for
+// waitForStatus().
+int startUnderStrace(const std::string& dir, const std::string& injection, const std::string& log = "/dev/null",
+                     const std::string& shellPrefix = "");
+// POSIX only: waits for the child `pid` and gives its raw wait status.
+int waitForStatus(int pid);
+
 }  // namespace quillory::testing

@@ -186,4 +186,31 @@ bool canRunAsAnotherUser() {
   return can;
 }
 
+bool straceAvailable() { return system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
+
+int startUnderStrace(const std::string& dir, const std::string& injection, const std::string& log,
+                     const std::string& shellPrefix) {
+  const std::string script = shellPrefix + "exec " + shellCommandFor(QUILLORY_BINARY);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execlp("strace", "strace", "-f", "-o", log.c_str(), "-e", ("inject=" + injection).c_str(), "sh", "-c",
+           script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+int waitForStatus(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return status;
+}
+
 }  // namespace quillory::testing

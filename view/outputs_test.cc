@@ -178,7 +178,7 @@ TEST_F(ViewOutputTest, PictureOfAHugeBulletinIsRefused) {
 TEST_F(ViewOutputTest, SwappedTemporaryNameDoesNotSteerTheWrite) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a second user and a mount namespace";
   if (system("unshare -m true > /dev/null 2>&1") != 0) GTEST_SKIP() << "cannot make a mount namespace here";
-  if (system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not available";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
   ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
   ScratchDir victims;
   writeFile(victims.file("victim"), "keep me");
