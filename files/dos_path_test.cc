@@ -155,9 +155,7 @@ using testing::failureOf;
 using testing::readFile;
 using testing::writeWhole;
 
-// The scratch directory as the board's configuration would name it: CP437
-// bytes, a drive letter, backslashes.
-std::string dosPathOf(const fs::path& path) { return cp437FromWide(path.wstring()); }
+using testing::dosPathOf;
 
 size_t entryCount(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));

@@ -1,9 +1,7 @@
 #include "files/input_file.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +13,6 @@
 #include "base/run_failure.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
-#ifdef _WIN32
-#include "files/windows_text.h"
-#endif
 
 namespace quillory {
 namespace {
@@ -110,14 +105,8 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
 }
 
 #ifdef _WIN32
-// The scratch directory as the board's configuration would name it: CP437
-// bytes, a drive letter, backslashes.
-std::string dosPathOf(const std::filesystem::path& path) { return cp437FromWide(path.wstring()); }
-
-FileDescriptor openWith(const std::filesystem::path& path, DWORD access, DWORD share) {
-  return FileDescriptor(
-      CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
+using testing::dosPathOf;
+using testing::openWith;
 
 // The board keeps its user file open for writing while callers are on.
 TEST(InputFileTest, UserFileHeldOpenForWritingIsReadWithoutALock) {

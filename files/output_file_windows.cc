@@ -16,10 +16,6 @@
 namespace quillory {
 namespace {
 
-// The board may hold the old bulletin open for a moment while it shows it.
-constexpr int kReplaceAttempts = 10;
-constexpr DWORD kReplacePauseMs = 100;
-
 std::wstring directoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
 // A new file beside the target that no other program has open.
@@ -53,6 +49,9 @@ bool heldOpen(const std::wstring& path) {
 
 // ReplaceFileW keeps the old file's attributes and permissions.
 bool replaceTarget(const OutputFile& file, DWORD& error) {
+  // The board may hold the old bulletin open for a moment while it shows it.
+  constexpr int kReplaceAttempts = 10;
+  constexpr DWORD kReplacePauseMs = 100;
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) Sleep(kReplacePauseMs);
     if (file.targetExists && heldOpen(file.nativeTarget)) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -8,6 +13,9 @@
 #include "base/run_failure.h"
 #include "files/dos_path.h"
 #include "files/output_file.h"
+#ifdef _WIN32
+#include "files/windows_text.h"
+#endif
 
 namespace quillory::testing {
 
@@ -38,5 +46,17 @@ inline std::string problemOf(const HostPath& host) {
 inline bool isFound(const HostPath& host) {
   return std::holds_alternative<Found>(host.state) || std::holds_alternative<Held>(host.state);
 }
+
+#ifdef _WIN32
+// A scratch path as the board's configuration would name it: CP437 bytes,
+// a drive letter, backslashes.
+inline std::string dosPathOf(const std::filesystem::path& path) { return cp437FromWide(path.wstring()); }
+
+// The file at `path` opened as another program (the board, a caller) holds it.
+inline FileDescriptor openWith(const std::filesystem::path& path, DWORD access, DWORD share) {
+  return FileDescriptor(
+      CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+#endif
 
 }  // namespace quillory::testing
