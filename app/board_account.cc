@@ -57,11 +57,6 @@ void checkDirectories(const std::vector<WalkedDirectory>& directories, const Fil
   if (const std::optional<Changeable> changeable = firstChangeable(directories)) refuseRoot(*changeable, config);
 }
 
-void checkWalkOf(std::string_view dosPath, std::string_view driveRoot, const FileContents& config) {
-  const HostPath host = lookUpDosPath(dosPath, driveRoot);
-  checkDirectories(directoriesOf(host.fromCurrentDirectory, host.walked), config);
-}
-
 }  // namespace
 
 bool actAsBoardAccount(const FileContents& config) {
@@ -82,8 +77,15 @@ bool actAsBoardAccount(const FileContents& config) {
 }
 
 void checkBoardPaths(const SiteConfig& site, const FileContents& config) {
-  checkWalkOf(site.usersPath, driveRootOf(site, site.usersPath), config);
-  checkWalkOf(site.bulletinPath, driveRootOf(site, site.bulletinPath), config);
+  const HostPath users = lookUpDosPath(site.usersPath, driveRootOf(site, site.usersPath));
+  const HostPath bulletin = lookUpDosPath(site.bulletinPath, driveRootOf(site, site.bulletinPath));
+  // The current directory and its ancestors are checked once a run: with
+  // the configuration's walk when that began there.
+  const bool ancestorsChecked = config.origin.fromCurrentDirectory && !config.origin.held;
+  const bool fromHere = (users.fromCurrentDirectory || bulletin.fromCurrentDirectory) && !ancestorsChecked;
+  std::vector<WalkedDirectory> directories = directoriesOf(fromHere, users.walked);
+  directories.insert(directories.end(), bulletin.walked.begin(), bulletin.walked.end());
+  checkDirectories(directories, config);
 }
 
 }  // namespace quillory
