@@ -252,6 +252,50 @@ TEST_F(ConfigRunTest, DriveLineFindsTheBoardInTheEmulatorsFolder) {
       << missing.err;
 }
 
+// Notes most likely meant as something else are still notes, each with one
+// warning: a keyword misspelt or behind a tab, a value below the seventh line.
+TEST_F(ConfigRunTest, NotesMeantAsSomethingElseAreWarnedOf) {
+  const std::string asNote = "quillory: warning: line ";
+  const std::string shifted =
+      "is read as a note; the first seven lines are read by position: is a line missing or added above it?\n";
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A", "EXLCUDE Ann", "\tEXCLUDE Ann",
+                     "DIRVE C: /x", "@X0F", " alias ", "INCLUDE Ann", "ARRIVE", "a note"});
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner));
+  EXPECT_EQ(result.err,
+            asNote + "8 of the configuration, \"EXLCUDE Ann\", is read as a note; did you mean EXCLUDE?\n" +
+                asNote + "9 of the configuration, \"?EXCLUDE Ann\", is read as a note; a tab is not a blank: " +
+                "begin the line with the word or with spaces\n" +
+                asNote + "10 of the configuration, \"DIRVE C: /x\", is read as a note; did you mean DRIVE?\n" +
+                asNote + "11 of the configuration, \"@X0F\", " + shifted +
+                asNote + "12 of the configuration, \" alias \", " + shifted);
+  EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
+
+  // A stray blank line among the seven pushes the last colour below them.
+  board.writeConfig({"BBS", "TOP15.BBS", "", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  EXPECT_EQ(run().err, asNote + "8 of the configuration, \"@X0A\", " + shifted);
+}
+
+// Notepad's "Unicode" is UTF-16, in either byte order: said so, not read as
+// a path of NULs.
+TEST_F(ConfigRunTest, Utf16ConfigurationIsRefusedWithTheWayOut) {
+  const std::string found = messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG");
+  const std::string text = "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n";
+  std::string little = "\xFF\xFE";
+  std::string big = "\xFE\xFF";
+  for (const char c : text) {
+    little += std::string{c, '\0'};
+    big += std::string{'\0', c};
+  }
+  for (const std::string& bytes : {little, big}) {
+    writeFile(cfg(), bytes);
+    expectConfigFailure(run(), "QUILLORY.CFG",
+                        "cannot read the configuration " + found +
+                            ": is UTF-16 text; save it as plain text (ANSI or UTF-8)");
+  }
+}
+
 // An EXCLUDE name that matched no record is said after the pass, by its line.
 TEST_F(ConfigRunTest, ExcludedNameThatMatchedNoRecordIsReported) {
   board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE annie", "EXCLUDE Anne"});

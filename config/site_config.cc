@@ -77,6 +77,66 @@ void checkColourCode(SiteConfig& site, size_t number, std::string_view code) {
       lineWarning(number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is"));
 }
 
+// The first word of a note for the warnings below: the run of ASCII letters
+// and digits at the line's first byte that is neither a space nor a tab.
+std::string_view firstWordOf(std::string_view line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  size_t end = start;
+  while (end < line.size() && isWordByte(line[end])) ++end;
+  return line.substr(start, end - start);
+}
+
+// Whether `word` is one edit from `keyword` (upper case), ignoring case: one
+// letter changed, added or removed, or two neighbouring letters swapped.
+bool oneEditFrom(std::string_view word, std::string_view keyword) {
+  const std::string upper = upperCaseAscii(word);
+  const std::string_view a = upper;
+  if (a == keyword) return false;
+  if (a.size() == keyword.size()) {
+    size_t first = 0;
+    while (a[first] == keyword[first]) ++first;
+    if (a.substr(first + 1) == keyword.substr(first + 1)) return true;
+    return first + 1 < a.size() && a[first] == keyword[first + 1] && a[first + 1] == keyword[first] &&
+           a.substr(first + 2) == keyword.substr(first + 2);
+  }
+  const std::string_view shorter = a.size() < keyword.size() ? a : keyword;
+  const std::string_view longer = a.size() < keyword.size() ? keyword : a;
+  if (longer.size() != shorter.size() + 1) return false;
+  size_t first = 0;
+  while (first < shorter.size() && shorter[first] == longer[first]) ++first;
+  return shorter.substr(first) == longer.substr(first + 1);
+}
+
+// What a line of the first seven looks like: a colour code or ALIAS.
+bool looksLikeAValueLine(std::string_view line) {
+  const std::string_view value = trimBlanks(line);
+  return (value.size() == kColourCodeSize && beginsColourCode(value)) || equalIgnoringAsciiCase(value, "ALIAS");
+}
+
+// A note that the sysop most likely meant as something else: a keyword
+// misspelt or behind a tab, or a value that slipped below the seventh line.
+void checkNote(SiteConfig& site, size_t number, std::string_view line) {
+  const std::string_view word = firstWordOf(line);
+  for (const std::string_view keyword : {std::string_view("EXCLUDE"), std::string_view("DRIVE")}) {
+    if (word.empty()) break;
+    if (equalIgnoringAsciiCase(word, keyword)) {
+      site.warnings.push_back(lineWarning(
+          number, line, "is read as a note; a tab is not a blank: begin the line with the word or with spaces"));
+      return;
+    }
+    if (oneEditFrom(word, keyword)) {
+      site.warnings.push_back(lineWarning(number, line, "is read as a note; did you mean " + std::string(keyword) + "?"));
+      return;
+    }
+  }
+  if (looksLikeAValueLine(line)) {
+    site.warnings.push_back(lineWarning(
+        number, line,
+        "is read as a note; the first seven lines are read by position: is a line missing or added above it?"));
+  }
+}
+
 }  // namespace
 
 SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
@@ -93,8 +153,13 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < 4; ++i) checkColourCode(site, i + 4, *codes[i]);
   for (size_t i = kConfigLineCount; i < lines.size(); ++i) {
     std::string_view rest;
-    if (beginsWithWord(lines[i], "EXCLUDE", rest)) readExcludeLine(site, i + 1, lines[i], rest);
-    if (beginsWithWord(lines[i], "DRIVE", rest)) readDriveLine(site, i + 1, lines[i], rest);
+    if (beginsWithWord(lines[i], "EXCLUDE", rest)) {
+      readExcludeLine(site, i + 1, lines[i], rest);
+    } else if (beginsWithWord(lines[i], "DRIVE", rest)) {
+      readDriveLine(site, i + 1, lines[i], rest);
+    } else {
+      checkNote(site, i + 1, lines[i]);
+    }
   }
   return site;
 }
@@ -105,6 +170,11 @@ std::string_view driveRootOf(const SiteConfig& site, std::string_view configured
 }
 
 SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath) {
+  // Notepad's "Unicode": every other byte a NUL, which the line rules would drop.
+  if (file.bytes.starts_with("\xFF\xFE") || file.bytes.starts_with("\xFE\xFF")) {
+    failOnFile("cannot read the configuration", file.hostPath, configPath,
+               "is UTF-16 text; save it as plain text (ANSI or UTF-8)");
+  }
   const std::vector<std::string> lines = configLines(file.bytes);
   if (lines.size() < kConfigLineCount) {
     failOnFile("cannot read the configuration", file.hostPath, configPath,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
+
 namespace quillory {
 namespace {
 
@@ -118,8 +120,8 @@ TEST(SiteConfigTest, WarningsForSlips) {
     std::vector<std::string> lines;  // line 3, lines 4 to 7, then the notes
     std::vector<std::string> warnings;
   } cases[] = {
-      {{"alias", "@X09", "@X0e", "@x0B", "", "EXCLUDE Bob", "DRIVE C: /x", "a note", "EXCLUDED Bob", "EXCLUDE1 x",
-        "Drivers", "\tEXCLUDE guest"},
+      {{"alias", "@X09", "@X0e", "@x0B", "", "EXCLUDE Bob", "DRIVE C: /x", "a note", "Drivers", "INCLUDE x",
+        "ARRIVE", "# EXCLUDE x", "\x8EXCLUDE x"},
        {}},
       {{"", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE:Bob", "EXCLUDE=Bob", "EXCLUDE\tBob", "EXCLUDE", "  exclude   "},
        {"line 8 of the configuration, \"EXCLUDE:Bob\", " + excludeWhy,
@@ -148,6 +150,50 @@ TEST(SiteConfigTest, WarningsForSlips) {
     std::vector<std::string> lines{"C:\\BBS", "TOP15.BBS"};
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(normaliseSiteConfig(lines).warnings, c.warnings) << c.lines[0];
+  }
+}
+
+// Notes that were most likely meant as something else: one edit from a
+// keyword, a keyword behind a tab, a value below the seventh line.
+TEST(SiteConfigTest, WarningsForNotesMeantAsSomethingElse) {
+  const std::string tab = "is read as a note; a tab is not a blank: begin the line with the word or with spaces";
+  const std::string shifted =
+      "is read as a note; the first seven lines are read by position: is a line missing or added above it?";
+  const struct {
+    std::string line;
+    std::string why;  // empty for none
+  } cases[] = {
+      {"EXLCUDE Sysop", "is read as a note; did you mean EXCLUDE?"},
+      {"EXCLUDES Sysop", "is read as a note; did you mean EXCLUDE?"},
+      {"EXCLUDED Bob", "is read as a note; did you mean EXCLUDE?"},
+      {"EXCLUDE1 x", "is read as a note; did you mean EXCLUDE?"},
+      {"  xclude Bob", "is read as a note; did you mean EXCLUDE?"},
+      {"EXCLUDF", "is read as a note; did you mean EXCLUDE?"},
+      {"DIRVE C: /x", "is read as a note; did you mean DRIVE?"},
+      {"drives", "is read as a note; did you mean DRIVE?"},
+      {"RIVE", "is read as a note; did you mean DRIVE?"},
+      {"\tDRIVE C: /x", tab},
+      {"\tEXCLUDE guest", tab},
+      {" \texclude guest", tab},
+      {"@X0F", shifted},
+      {"  @x0a  ", shifted},
+      {"alias", shifted},
+      {"ALIAS", shifted},
+      {"INCLUDE x", ""},
+      {"ARRIVE", ""},
+      {"EXCLUSION", ""},
+      {"DR", ""},
+      {"#EXLCUDE x", ""},
+      {"@X0FF", ""},
+      {"ALIASES", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines{"C:\\BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A", c.line};
+    const std::vector<std::string> expected =
+        c.why.empty() ? std::vector<std::string>{}
+                      : std::vector<std::string>{"line 8 of the configuration, \"" + printable(c.line) + "\", " + c.why};
+    EXPECT_EQ(normaliseSiteConfig(lines).warnings, expected) << c.line;
   }
 }
 
