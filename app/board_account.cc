@@ -5,6 +5,7 @@
 
 #include "app/user_database.h"
 #include "base/run_failure.h"
+#include "base/shown_text.h"
 #include "files/dos_path.h"
 #include "files/file_failure.h"
 #include "files/path_trust.h"
@@ -37,10 +38,10 @@ std::string whoText(const Changeable& changeable) {
   const FileOwnership& owner = changeable.ownership;
   const std::string account = changeable.by == ChangedBy::Owner ? userName(owner.user) : "ACCOUNT";
   const std::string to = changeable.by == ChangedBy::Owner ? "that account" : "the board's account";
-  throw RunFailure(shownHostPath(changeable.shown) + " is writable by " + whoText(changeable) + " (" +
+  throw RunFailure(shownUtf8Text(changeable.shown) + " is writable by " + whoText(changeable) + " (" +
                    modeText(owner.mode) + " " + userName(owner.user) + ":" + groupName(owner.group) +
                    "); a run as root works only on a board that no other account can change: give the configuration "
-                   "to " + to + " (chown " + account + " " + shownHostPath(config.hostPath) +
+                   "to " + to + " (chown " + account + " " + shownUtf8Text(config.hostPath) +
                    ") or run it as that account");
 }
 
@@ -66,7 +67,7 @@ bool actAsBoardAccount(const FileContents& config) {
     const std::string reason = becomeAccount(owner.user, owner.group);
     if (!reason.empty()) {
       throw RunFailure("cannot act as uid " + std::to_string(owner.user) + " (" + userName(owner.user) +
-                       "), the owner of the configuration " + shownHostPath(config.hostPath) + ": " + reason);
+                       "), the owner of the configuration " + shownUtf8Text(config.hostPath) + ": " + reason);
     }
     return false;
   }

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "app/board_account.h"
@@ -8,6 +9,7 @@
 #include "app/console.h"
 #include "base/ascii.h"
 #include "base/run_failure.h"
+#include "base/shown_text.h"
 #include "bulletin/bulletin_writer.h"
 #include "config/site_config.h"
 #include "config/config_lines.h"
@@ -93,15 +95,24 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
                                     (users.tailBytes == 1 ? " byte" : " bytes") +
                                     " that are not a whole record; they are not read");
   }
-  ExcludedNames excluded = excludedNamesOf(context.site.excludedNames);
+  // A name saved by a UTF-8 editor also leaves out the records of its CP437 form.
+  const std::vector<std::string>& names = context.site.excludedNames;
+  std::vector<std::optional<std::string>> cp437Forms;
+  std::vector<std::string> compared = names;
+  for (const std::string& name : names) {
+    cp437Forms.push_back(cp437FormOfUtf8(name));
+    if (cp437Forms.back()) compared.push_back(*cp437Forms.back());
+  }
+  ExcludedNames excluded = excludedNamesOf(compared);
   scanRecords(users, context.site.nameMode, excluded, tables, spinner.frames);
   closeFile(users.file);
   // A misspelt name shows up the first night.
-  for (size_t i = 0; i < context.site.excludedNames.size(); ++i) {
-    const std::string& name = context.site.excludedNames[i];
-    if (wasMatched(excluded, name)) continue;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::optional<std::string>& form = cp437Forms[i];
+    if (wasMatched(excluded, names[i]) || (form && wasMatched(excluded, *form))) continue;
     writeError(spinner.console, "warning: line " + std::to_string(context.site.excludedLines[i]) +
-                                    " of the configuration leaves out \"" + shownConfiguredPath(name) +
+                                    " of the configuration leaves out \"" +
+                                    (form ? shownUtf8Text(names[i]) : shownCp437Text(names[i])) +
                                     "\", but no record has that name");
   }
   return users.file.identity;

@@ -305,6 +305,25 @@ TEST_F(ConfigRunTest, ExcludedNameThatMatchedNoRecordIsReported) {
   EXPECT_EQ(result.err, "quillory: warning: line 9 of the configuration leaves out \"Anne\", but no record has that name\n");
 }
 
+// A name saved by a UTF-8 editor leaves out the record of its CP437 form,
+// and its warning shows it as typed; a name with a character CP437 lacks is
+// taken as CP437, as before.
+TEST_F(ConfigRunTest, ExcludedNamesTypedInUtf8) {
+  board.writeUsers(
+      UserFileBuilder().addRecord("D\x84mon", "", {.calls = 5}).addRecord("Ann", "", {.calls = 3}).bytes);
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A", "EXCLUDE D\xC3\xA4MON",
+                     "EXCLUDE D\xC3\xBCmon", "EXCLUDE D\xC5\x82mon"});
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  const std::string warning = "quillory: warning: line ";
+  const std::string none = "\", but no record has that name\n";
+  // Windows shows the bytes as they are, to a console of CP437.
+  EXPECT_EQ(result.err, warning + "9 of the configuration leaves out \"D\xC3\xBCmon" + none + warning +
+                            "10 of the configuration leaves out \"D" +
+                            (kOnWindows ? "\xC5\x82" : "\u253C\u00E9") + "mon" + none);
+  EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
+}
+
 // The path as typed is found first, though the message shows it upper-cased.
 TEST_F(ConfigRunTest, TwinDirectoriesReadTheOneAsTyped) {
   if (kOnWindows) GTEST_SKIP() << "needs a file system that tells names apart by case";

@@ -3,6 +3,7 @@
 
 #include "base/ascii.h"
 #include "base/colour_code.h"
+#include "base/shown_text.h"
 #include "config/config_lines.h"
 #include "files/file_failure.h"
 
@@ -31,7 +32,7 @@ bool beginsWithWord(std::string_view line, std::string_view word, std::string_vi
 }
 
 std::string lineWarning(size_t number, std::string_view line, std::string_view why) {
-  return "line " + std::to_string(number) + " of the configuration, \"" + shownConfiguredPath(line) + "\", " +
+  return "line " + std::to_string(number) + " of the configuration, \"" + shownCp437Text(line) + "\", " +
          std::string(why);
 }
 

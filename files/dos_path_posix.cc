@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/shown_text.h"
 #include "files/file_failure.h"
 
 namespace quillory {
@@ -155,7 +156,7 @@ std::string enterRoot(Walk& walk, HostPath& host) {
 }
 
 std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
-  return shownHostPath(shown) + " is a link owned by uid " + std::to_string(owner) +
+  return shownUtf8Text(shown) + " is a link owned by uid " + std::to_string(owner) +
          "; only links of root or of the running user are followed";
 }
 
@@ -207,7 +208,7 @@ bool wasGiven(int number) {
 // the program was given; never one of the walk's own.
 std::variant<Unusable, Missing, Found, Held> ownDescriptor(std::string_view name, const std::string& shown) {
   const std::optional<int> number = descriptorNumber(name);
-  if (!number || !wasGiven(*number)) return Unusable{shownHostPath(shown) + " names no descriptor the program was given"};
+  if (!number || !wasGiven(*number)) return Unusable{shownUtf8Text(shown) + " names no descriptor the program was given"};
   FileDescriptor copy(fcntl(*number, F_DUPFD_CLOEXEC, 0));
   if (!copy.isOpen()) return Unusable{systemReason(errno)};
   return Held{std::move(copy)};
@@ -290,7 +291,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     if (!entry.isOpen()) {
       // A number this process holds no descriptor of names nothing to create.
       if (last && isInProc(walk.dir.get()) && isOwnDescriptorDirectory(walk.dir.get())) {
-        return fail(shownHostPath(configured ? host.path : step.name) + " names no descriptor the program was given");
+        return fail(shownUtf8Text(configured ? host.path : step.name) + " names no descriptor the program was given");
       }
       if (error == ENOENT && last) {
         host.state = Missing{std::move(walk.dir), step.name};
@@ -305,7 +306,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
       // A descriptor of this process stands for itself; no other link of
       // /proc names a path that can be walked.
       if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
-        return fail(shownHostPath(shown) + " is a link of /proc that names no file to follow");
+        return fail(shownUtf8Text(shown) + " is a link of /proc that names no file to follow");
       }
       host.state = ownDescriptor(step.name, shown);
       break;

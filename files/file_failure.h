@@ -11,13 +11,6 @@ namespace quillory {
 // when it differs, the path as configured, as standard error shows them.
 std::string shownPaths(std::string_view hostPath, std::string_view dosPath);
 
-// A configured path (CP437) for standard error: control bytes as "?", and on
-// Linux the bytes 0x80 to 0xFF as the characters they are, in UTF-8.
-std::string shownConfiguredPath(std::string_view dosPath);
-// A host path for standard error: on Linux read as UTF-8, with every control
-// character and every byte that is not UTF-8 as "?"; on Windows, whose paths
-// are CP437 here, as a configured path's control bytes are.
-std::string shownHostPath(std::string_view hostPath);
 // A path refused for its length, anywhere a message shows it: its first 100
 // bytes (never half a UTF-8 character) and "...". Any other path is itself.
 std::string cutWhenTooLong(std::string_view path);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/shown_text.h"
 #include "files/dos_path.h"
 #include "files/file_failure.h"
 #include "files/file_seam.h"
@@ -123,7 +124,7 @@ int stallSeconds() {
 
 // "the reader of FIFO TOP15.BBS took nothing for 30 s"
 std::string stalledReason(const OutputFile& file, int seconds) {
-  const std::string name = file.hostPath == kStandardStreamName ? "standard output" : shownHostPath(file.hostPath);
+  const std::string name = file.hostPath == kStandardStreamName ? "standard output" : shownUtf8Text(file.hostPath);
   const std::string who = file.kind == FileKind::Fifo     ? "the reader of FIFO " + name
                           : file.kind == FileKind::Socket ? "the reader of socket " + name
                                                           : "device " + name;
