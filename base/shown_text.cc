@@ -16,6 +16,19 @@ constexpr bool kMessagesInUtf8 = true;
 
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+std::string cp437AsUtf8(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte)) {
+      shown.push_back('?');
+    } else {
+      shown.append(cp437ToUtf8(byte));
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 size_t utf8Length(std::string_view text) {
@@ -35,19 +48,7 @@ size_t utf8Length(std::string_view text) {
   return length;
 }
 
-std::string shownCp437Text(std::string_view text) {
-  if (!kMessagesInUtf8) return printable(text);
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isControl(byte)) {
-      shown.push_back('?');
-    } else {
-      shown.append(cp437ToUtf8(byte));
-    }
-  }
-  return shown;
-}
+std::string shownCp437Text(std::string_view text) { return kMessagesInUtf8 ? cp437AsUtf8(text) : printable(text); }
 
 std::string shownUtf8Text(std::string_view text) {
   if (!kMessagesInUtf8) return printable(text);
@@ -66,6 +67,10 @@ std::string shownUtf8Text(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string utf8OfCommandLineText(std::string_view text) {
+  return kMessagesInUtf8 ? shownUtf8Text(text) : cp437AsUtf8(text);
 }
 
 std::string cutToShow(std::string_view text, size_t limit) {

@@ -21,6 +21,11 @@ std::string shownCp437Text(std::string_view text);
 // Windows, where such text is CP437 here, as shownCp437Text.
 std::string shownUtf8Text(std::string_view text);
 
+// Command-line text in UTF-8 for a page (a web page's title): on Linux by
+// the rule of shownUtf8Text, on Windows (CP437 here) each byte as the
+// character it is; control characters as "?" on both.
+std::string utf8OfCommandLineText(std::string_view text);
+
 // The first `limit` bytes of `text` that end on a whole UTF-8 character,
 // then "...": how a path refused for its length is shown.
 std::string cutToShow(std::string_view text, size_t limit);

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "base/standard_options.h"
 #include "base/terminal_conventions.h"
 #include "base/write_signals.h"
+#include "files/dos_form.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "view/html_view.h"
@@ -35,6 +37,8 @@ constexpr std::string_view kUsage =
     "  --html OUT.html  write a self-contained web page of the bulletin\n"
     "  --png OUT.png    draw a PNG picture of the bulletin (needs libansilove)\n"
     "                   (OUT - is standard output)\n"
+    "  --title TEXT     the web page's title (by default the bulletin's file\n"
+    "                   name, or Bulletin for standard input)\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --               end of options\n";
@@ -76,6 +80,7 @@ void showOnTerminal(std::string_view bulletin, ColourWhen when) {
 
 struct Options {
   std::string html;
+  std::optional<std::string> title;
   std::string png;
   std::string file;
   ColourWhen colour = ColourWhen::Auto;
@@ -110,6 +115,12 @@ Options parseArguments(int argc, char** argv) {
       } else {
         (arg == "--html" ? options.html : options.png) = argv[++i];
       }
+    } else if (!optionsEnded && arg == "--title") {
+      if (i + 1 == argc) {
+        refuse("--title needs a text");
+      } else {
+        options.title = argv[++i];
+      }
     } else if (!optionsEnded && arg.starts_with("--color=")) {
       const std::optional<ColourWhen> when = colourWhen(arg.substr(8));
       if (!when) refuse("--color takes always, never or auto, not '" + std::string(arg.substr(8)) + "'");
@@ -126,6 +137,19 @@ Options parseArguments(int argc, char** argv) {
   }
   if (options.answer.empty() && options.usageError.empty() && options.file.empty()) refuse("no bulletin named");
   return options;
+}
+
+// The page's title: the file's own name, without the folders of its path
+// (which a page published on the board's web site should not show).
+std::string pageTitle(const Options& options) {
+  if (options.title) return utf8OfCommandLineText(*options.title);
+  if (options.file == "-") return "Bulletin";
+  std::string_view name = withoutTrailingBlanks(options.file);
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos && slash + 1 < name.size()) name.remove_prefix(slash + 1);
+  // A drive-relative "C:TOP15.BBS".
+  if (name.size() > 2 && name[1] == ':' && slash == std::string_view::npos) name.remove_prefix(2);
+  return utf8OfCommandLineText(name);
 }
 
 FileContents readBulletin(const std::string& path) {
@@ -154,7 +178,7 @@ int run(int argc, char** argv) {
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
   const FileContents bulletin = readBulletin(options.file);
-  if (!options.html.empty()) writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, options.file));
+  if (!options.html.empty()) writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, pageTitle(options)));
   if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes));
   if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin.bytes, options.colour);
   return 0;

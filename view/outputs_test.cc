@@ -54,7 +54,7 @@ TEST_F(ViewOutputTest, DashIsStandardOutputAndStandardInput) {
   const RunResult fromStdin =
       runProgram("/bin/sh", dir.path.string(), {"-c", shellCommandFor(QUILLORY_VIEW_BINARY) + " --html - - < b.bbs"});
   EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
-  EXPECT_EQ(fromStdin.out, htmlPage(kBulletin, "-"));
+  EXPECT_EQ(fromStdin.out, htmlPage(kBulletin, "Bulletin"));
 
   // Through a link to /proc/self/fd/1, as /dev/stdout is (one of the
   // scratch folder's, so that a faulty build can replace nothing of the

@@ -239,6 +239,36 @@ TEST_F(ViewRunTest, FailedWriteLeavesTheOldPageWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
 
+// The page's title is the file's own name, not the folders it lies in (the
+// page may go on the board's web site), or the text --title gives: either
+// kept as UTF-8, with no control character, and escaped for HTML.
+TEST_F(ViewRunTest, PageTitleIsTheFileNameOrTheGivenText) {
+  std::filesystem::create_directory(dir.path / "sub");
+  writeFile(dir.file("sub/b.bbs"), kBulletin);
+  const struct {
+    std::vector<std::string> args;
+    std::string title;
+  } cases[] = {
+      {{"sub/b.bbs"}, "b.bbs"},
+      {{"SUB\\B.BBS"}, "B.BBS"},
+      {{dir.file("sub/b.bbs")}, "b.bbs"},
+      {{"--title", "Top <15> & \"all\"", "sub/b.bbs"}, "Top &lt;15&gt; &amp; &quot;all&quot;"},
+      {{"--title", "Gr\xC3\xBC\xC3\x9F" "e", "sub/b.bbs"}, "Gr\xC3\xBC\xC3\x9F" "e"},
+      {{"--title", "a\x1b[2J\xC2\x9B" "b\xFF", "sub/b.bbs"}, "a?[2J?b?"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--html", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = view(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("<title>" + c.title + "</title>"), std::string::npos) << c.title;
+  }
+  const RunResult piped = runProgram(
+      "/bin/sh", dir.path.string(), {"-c", shellCommandFor(QUILLORY_VIEW_BINARY) + " --html - - < sub/b.bbs"});
+  EXPECT_NE(piped.out.find("<title>Bulletin</title>"), std::string::npos);
+  EXPECT_EQ(view({"--html", "-", "sub/b.bbs", "--title"}).err, "quillory-view: --title needs a text (see --help)\n");
+}
+
 TEST_F(ViewRunTest, HtmlPageIsSelfContained) {
   writeFile(dir.file("b.bbs"), kBulletin);
   ASSERT_EQ(view({"--html", "b.html", "b.bbs"}).status, 0);
@@ -277,7 +307,7 @@ TEST(WindowsViewTest, PipesAndDevicesAreNeverTheBulletinShown) {
   const RunResult piped = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "-", "-"}, kBulletin);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, htmlPage(kBulletin, "-"));
+  EXPECT_EQ(piped.out, htmlPage(kBulletin, "Bulletin"));
   const RunResult devices = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--html", "NUL", "-"});
   EXPECT_EQ(devices.status, 0) << devices.err;
   EXPECT_EQ(devices.err, "");
