@@ -7,6 +7,7 @@
 #include "app/board_account.h"
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/home_directory.h"
 #include "base/ascii.h"
 #include "base/run_failure.h"
 #include "base/shown_text.h"
@@ -192,6 +193,7 @@ int runQuillory(std::string_view commandLine, Console& console) {
     // A root run becomes the board's account here, before it opens anything else.
     const bool stillRoot = actAsBoardAccount(config);
     context.site = loadSiteConfig(config, context.configLookup);
+    useHomeDirectories(context.site);
     if (stillRoot) checkBoardPaths(context.site, config);
     for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -296,6 +298,47 @@ TEST_F(ConfigRunTest, Utf16ConfigurationIsRefusedWithTheWayOut) {
   }
 }
 
+// A host path from a home directory, as an emulator's mount line has it:
+// the user database's home of the account the run acts as, or of the
+// account named, whatever $HOME says. On Windows "~" is a folder's name.
+TEST_F(ConfigRunTest, DriveLineFromAHomeDirectory) {
+  const std::vector<std::string> seven = {"C:\\BBS", "C:\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F"};
+  const auto withDrive = [&](const std::string& line) {
+    std::vector<std::string> lines = seven;
+    lines.push_back(line);
+    return lines;
+  };
+#ifdef _WIN32
+  fs::create_directories(board.dir.path / "~" / "BBS" / "MWORK");
+  fs::rename(board.usersFile(), board.dir.path / "~" / "BBS" / "MWORK" / "USERS.DAT");
+  board.writeConfig(withDrive("DRIVE C: ~"));
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(board.dir.path / "~" / "TOP15.BBS"));
+#else
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr) << "the test's own account has no entry";
+  // From the home directory up to the root, then down to the board.
+  std::string fromHome;
+  for (const auto& part : fs::path(entry->pw_dir).relative_path()) {
+    if (!part.empty()) fromHome += "../";
+  }
+  fromHome += board.dir.path.relative_path().string();
+  const std::string named = std::string("~").append(entry->pw_name).append("/");
+  for (const std::string& prefix : {std::string("~/"), named}) {
+    board.writeConfig(withDrive("DRIVE C: " + prefix + fromHome));
+    const RunResult result = runQuillory(board.dir.path.string(), {}, {.environment = {"HOME=/nonexistent"}});
+    EXPECT_EQ(result.status, 0) << prefix << ": " << result.err;
+    EXPECT_NE(readFile(board.bulletinFile()).find("Ann"), std::string::npos) << prefix;
+    fs::remove(board.bulletinFile());
+  }
+  board.writeConfig(withDrive("DRIVE c: ~nosuchaccount/dos"));
+  expectConfigFailure(run(), "QUILLORY.CFG",
+                      "line 8 of the configuration maps C: to ~nosuchaccount/dos, but the user database has no "
+                      "account nosuchaccount");
+#endif
+}
+
 // An EXCLUDE name that matched no record is said after the pass, by its line.
 TEST_F(ConfigRunTest, ExcludedNameThatMatchedNoRecordIsReported) {
   board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE annie", "EXCLUDE Anne"});
@@ -483,6 +526,24 @@ TEST_F(WindowsRunTest, FailuresGiveTheClassicLineAndTheReason) {
   EXPECT_EQ(result.err, "quillory: cannot read the user file " + root() + "\\BBS\\MWORK\\USERS.DAT " +
                             "(BBS\\MWORK\\USERS.DAT): record 2, at byte 1024, has no NUL ending its full name\r\n");
   EXPECT_FALSE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
+// "/?" and "-?" ask for the help, as of any Windows program; after "--"
+// "/?" is a path like any other word that begins with "/".
+TEST_F(WindowsRunTest, SlashQuestionMarkIsHelp) {
+  const RunResult help = run({"--help"});
+  ASSERT_EQ(help.status, 0);
+  ASSERT_TRUE(help.out.starts_with("Usage: quillory")) << help.out;
+  for (const char* word : {"/?", "-?"}) {
+    const RunResult asked = run({word});
+    EXPECT_EQ(asked.status, 0) << word;
+    EXPECT_EQ(asked.out, help.out) << word;
+    const RunResult viewer = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {word});
+    EXPECT_EQ(viewer.status, 0) << word;
+    EXPECT_TRUE(viewer.out.starts_with("Usage: quillory-view")) << word;
+  }
+  EXPECT_EQ(run({"--", "/?"}).status, 1);
+  EXPECT_EQ(run({"/nothere.cfg"}).status, 1);
 }
 
 // A CP437 name on the command line reaches the file of that name, through

@@ -35,18 +35,29 @@ void forEachLine(std::string_view text, Take take) {
   }
 }
 
-}  // namespace
-
-std::optional<Account> accountIn(std::string_view passwd, std::uint32_t user) {
+// The entry of a passwd line whose fields `match`: name, password, uid, gid, comment, home.
+template <typename Match>
+std::optional<Account> entryIn(std::string_view passwd, Match match) {
   std::optional<Account> found;
   forEachLine(passwd, [&](const std::vector<std::string_view>& fields) {
-    if (fields.size() < 4 || numberIn(fields[2]) != user) return false;
+    if (fields.size() < 4 || !match(fields)) return false;
+    const std::optional<std::uint32_t> user = numberIn(fields[2]);
     const std::optional<std::uint32_t> group = numberIn(fields[3]);
-    if (!group || fields[0].empty()) return false;
-    found = Account{std::string(fields[0]), user, *group};
+    if (!user || !group || fields[0].empty()) return false;
+    found = Account{std::string(fields[0]), *user, *group, fields.size() > 5 ? std::string(fields[5]) : ""};
     return true;
   });
   return found;
+}
+
+}  // namespace
+
+std::optional<Account> accountIn(std::string_view passwd, std::uint32_t user) {
+  return entryIn(passwd, [&](const std::vector<std::string_view>& fields) { return numberIn(fields[2]) == user; });
+}
+
+std::optional<Account> accountNamedIn(std::string_view passwd, std::string_view name) {
+  return entryIn(passwd, [&](const std::vector<std::string_view>& fields) { return fields[0] == name; });
 }
 
 std::optional<std::string> groupNameIn(std::string_view groups, std::uint32_t group) {
@@ -79,6 +90,8 @@ std::vector<std::uint32_t> groupsWithMember(std::string_view groups, std::string
 }
 
 std::optional<Account> accountOf(std::uint32_t user) { return systemAccountOf(user); }
+
+std::optional<Account> accountNamed(std::string_view name) { return systemAccountNamed(name); }
 
 std::string userName(std::uint32_t user) {
   const std::optional<Account> account = systemAccountOf(user);

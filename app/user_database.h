@@ -17,21 +17,27 @@ struct Account {
   std::string name;
   std::uint32_t user = 0;
   std::uint32_t group = 0;  // the primary group
+  std::string home;         // the home directory, as the database gives it
 };
 
 std::optional<Account> accountOf(std::uint32_t user);
+std::optional<Account> accountNamed(std::string_view name);
+// The account this process acts as (after a root run has switched).
+std::uint32_t effectiveUser();
 // "bbs", or the number for a user or group without a name.
 std::string userName(std::uint32_t user);
 std::string groupName(std::uint32_t group);
 
 // The lines of /etc/passwd and /etc/group as a static build reads them.
 std::optional<Account> accountIn(std::string_view passwd, std::uint32_t user);
+std::optional<Account> accountNamedIn(std::string_view passwd, std::string_view name);
 std::optional<std::string> groupNameIn(std::string_view groups, std::uint32_t group);
 // The groups whose member lists name `name`.
 std::vector<std::uint32_t> groupsWithMember(std::string_view groups, std::string_view name);
 
 // The platform's part: the library's answers, or the files' text.
 std::optional<Account> systemAccountOf(std::uint32_t user);
+std::optional<Account> systemAccountNamed(std::string_view name);
 std::optional<std::string> systemGroupNameOf(std::uint32_t group);
 #ifdef QUILLORY_STATIC_BUILD
 // The groups of an account, its primary group first, from /etc/group (a

@@ -33,6 +33,18 @@ TEST(UserDatabaseTest, AccountsByNumber) {
   EXPECT_FALSE(accountIn("", 0));
 }
 
+// By name, as "~bbs/dos" asks, with the home directory of each.
+TEST(UserDatabaseTest, AccountsByNameAndTheirHomes) {
+  const std::optional<Account> bbs = accountNamedIn(kPasswd, "bbs");
+  ASSERT_TRUE(bbs);
+  EXPECT_EQ(bbs->user, 2001u);
+  EXPECT_EQ(bbs->home, "/srv/bbs");
+  EXPECT_EQ(accountIn(kPasswd, 0)->home, "/root");
+  EXPECT_FALSE(accountNamedIn(kPasswd, "bb"));
+  EXPECT_FALSE(accountNamedIn(kPasswd, "broken"));  // no number
+  EXPECT_FALSE(accountNamedIn(kPasswd, ""));
+}
+
 TEST(UserDatabaseTest, GroupsByNumberAndByMember) {
   EXPECT_EQ(groupNameIn(kGroups, 2000), "bbs");
   EXPECT_EQ(groupNameIn(kGroups, 60), "games");

@@ -63,6 +63,7 @@ void readDriveLine(SiteConfig& site, size_t number, std::string_view line, std::
     return;
   }
   root = trimBlanks(afterWord.substr(2));
+  site.driveLines[static_cast<size_t>(lowerAscii(afterWord[0]) - 'a')] = number;
 }
 
 // Line 3 that holds ALIAS within something else is almost surely meant to be it.

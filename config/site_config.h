@@ -25,6 +25,7 @@ struct SiteConfig {
   // Lines after the seventh of the form "DRIVE C: /host/path": where each
   // drive letter's root is on the host; empty for a drive without one.
   std::array<std::string, 26> drives;
+  std::array<size_t, 26> driveLines = {};  // each one's line number, 0 for none
   // Slips the sysop should hear of; the run goes on as configured.
   std::vector<std::string> warnings;
 };
