@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
@@ -488,6 +492,85 @@ TEST(TerminalTest, LargeBoardDrawsFewFramesAndEndsExactly) {
   EXPECT_EQ(failed.out.rfind("\x1b[", message), failed.out.find("\x1b[97;40m"));
   EXPECT_TRUE(failed.out.ends_with(": record 200001, at byte 204800000, has no NUL ending its full name\r\n\x1b[0m"));
 }
+
+#ifndef _WIN32
+// The commands of the README's crontab lines that log to the journal.
+std::vector<std::string> loggingRecipes() {
+  const std::string readme = readFile(std::string(QUILLORY_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> commands;
+  for (size_t at = 0; (at = readme.find("| logger -t quillory\n", at)) != std::string::npos; ++at) {
+    const size_t start = readme.rfind('\n', at) + 1;
+    std::string line = readme.substr(start, at + std::strlen("| logger -t quillory") - start);
+    // The five time fields, then the command.
+    const std::regex cron("^ *([^ ]+ +){5}");
+    commands.push_back(std::regex_replace(line, cron, ""));
+  }
+  return commands;
+}
+
+// A datagram socket in a scratch folder, in place of the system's /dev/log.
+struct LogSocket {
+  LogSocket() {
+    fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd = -1;
+  }
+  ~LogSocket() {
+    if (fd >= 0) close(fd);
+  }
+  // The messages sent so far, each without its priority, date and tag, which
+  // must be there.
+  std::vector<std::string> messages() {
+    std::vector<std::string> received;
+    const std::regex header("^<13>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] quillory: ");
+    char buffer[8192];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      const std::string message(buffer, static_cast<size_t>(n));
+      std::smatch found;
+      received.push_back(std::regex_search(message, found, header) ? found.suffix().str() : "(undated) " + message);
+    }
+    return received;
+  }
+  ScratchDir dir;
+  std::string path = dir.file("log");
+  int fd = -1;
+};
+
+// The README's log recipes, run as given with logger sending to the test's
+// own socket: a good night is one dated line, "exit status 0"; a failed one
+// is its reason, then "exit status 1".
+TEST(NightlyLogTest, ReadmeRecipesLogOneDatedLineANight) {
+  if (system("logger --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "logger is not available";
+  const std::vector<std::string> recipes = loggingRecipes();
+  ASSERT_EQ(recipes.size(), 2u);
+  for (const std::string& recipe : recipes) {
+    ASSERT_TRUE(recipe.starts_with("cd ")) << recipe;
+    const std::string folder = recipe.substr(3, recipe.find(" &&") - 3);
+    Board board;
+    board.writeStandardConfig();
+    board.writeUsers(UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
+    LogSocket log;
+    ASSERT_GE(log.fd, 0) << "cannot bind " << log.path;
+    std::string command = recipe;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      for (size_t at = 0; (at = command.find(from, at)) != std::string::npos; at += to.size()) command.replace(at, from.size(), to);
+    };
+    replace(folder, board.dir.path.string());
+    replace("/usr/bin/quillory", shellCommandFor(QUILLORY_BINARY));
+    replace("logger -t quillory", "logger -t quillory --socket " + log.path + " --socket-errors=on");
+    EXPECT_EQ(runProgram("/bin/sh", board.dir.path.string(), {"-c", command}).status, 0) << command;
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"exit status 0"}) << recipe;
+    fs::remove(board.usersFile());
+    EXPECT_EQ(runProgram("/bin/sh", board.dir.path.string(), {"-c", command}).status, 0) << command;
+    const std::vector<std::string> failed = log.messages();
+    ASSERT_EQ(failed.size(), 2u) << recipe;
+    EXPECT_TRUE(failed[0].starts_with("quillory: cannot open the user file ")) << failed[0];
+    EXPECT_EQ(failed[1], "exit status 1");
+  }
+}
+#endif
 
 #ifdef _WIN32
 // The Windows program on a board, run as the Task Scheduler runs it: the
