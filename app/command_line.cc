@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "base/ascii.h"
+#include "base/shown_text.h"
 #include "base/standard_options.h"
 
 namespace quillory {
@@ -26,7 +27,7 @@ CommandLine parseCommandLine(std::string_view text) {
 }
 
 std::string unknownOptionMessage(std::string_view option) {
-  return "unknown option '" + std::string(option) + "' (see quillory --help)";
+  return "unknown option '" + shownUtf8Text(option) + "' (see quillory --help)";
 }
 
 }  // namespace quillory

@@ -122,24 +122,26 @@ FileIdentity scanUserFile(const RunContext& context, TopTables& tables, Progress
 // Shows the classic message for the stage the run failed in, after the last
 // spinner character shown, then `reason` on standard error.
 void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason) {
-  std::string_view path;
+  // The configuration's path came from the command line, the others from
+  // the configuration's lines: each is shown by its own kind's rule.
+  std::string shown;
   switch (context.stage) {
     case ErrorStage::None:
       break;
     case ErrorStage::NoConfig:
-      path = context.configPath;
+      shown = shownUtf8Text(cutWhenTooLong(context.configPath));
       break;
     case ErrorStage::NoUsersDat:
-      path = context.site.usersPath;
+      shown = shownCp437Text(cutWhenTooLong(context.site.usersPath));
       break;
     case ErrorStage::NoBulletin:
-      path = context.site.bulletinPath;
+      shown = shownCp437Text(cutWhenTooLong(context.site.bulletinPath));
       break;
   }
   if (context.stage != ErrorStage::None) {
     showLastFrame(spinner);
     writeText(spinner.console, kFailurePrefix);
-    writeLine(spinner.console, printable(cutWhenTooLong(path)));
+    writeLine(spinner.console, shown);
   }
   writeError(spinner.console, reason);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,18 @@ std::string parentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return kThisDirectory;
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder a name was looked for in, as a message names it: absolute, as
+// cron and systemd start in a folder the sysop did not choose; "." and the
+// like stay where the current directory has no name.
+std::string folderForMessage(const std::string& folder) {
+  if (folder.starts_with('/')) return folder;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return folder;
+  std::string absolute = cwd;
+  if (folder != kThisDirectory) appendComponent(absolute, folder);
+  return absolute;
 }
 
 // One name still to walk: from the configured path, matched ignoring case
@@ -297,7 +310,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
         host.state = Missing{std::move(walk.dir), step.name};
         break;
       }
-      return fail(error == ENOENT && configured ? noEntryReason(spelled, parentOf(host.path)) : systemReason(error));
+      return fail(error == ENOENT && configured ? noEntryReason(spelled, folderForMessage(parentOf(host.path))) : systemReason(error));
     }
     struct stat info;
     if (fstat(entry.get(), &info) != 0) return fail(systemReason(errno));
@@ -355,7 +368,7 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
 }
 
 std::string noEntryReason(const HostPath& path, const Missing& missing) {
-  return noEntryReason(missing.name, parentOf(path.path));
+  return noEntryReason(missing.name, folderForMessage(parentOf(path.path)));
 }
 
 }  // namespace quillory

@@ -104,18 +104,20 @@ TEST_F(DosPathTest, ANewNameKeepsItsSpelling) {
 
 TEST_F(DosPathTest, ProblemsSayWhatIsWrong) {
   const std::string longName(256, 'n');
+  // The folder a name was looked for in is named absolute.
+  const std::string here = fs::canonical(dir.path).string();
   const struct {
     std::string dos;
     std::string problem;
   } cases[] = {
       {"", "the path names no file"},
       {"C:  ", "the path names no file"},
-      {"nowhere\\top.bbs", "no entry matching \"nowhere\" in ."},
-      {"bbs\\nowhere\\x\\top.bbs", "no entry matching \"nowhere\" in bbs"},
+      {"nowhere\\top.bbs", "no entry matching \"nowhere\" in " + here},
+      {"bbs\\nowhere\\x\\top.bbs", "no entry matching \"nowhere\" in " + here + "/bbs"},
       {"quillory.cfg\\users.dat", "Not a directory"},
       {"bbs\\" + longName, "a name in the path is 256 bytes long; at most 255 are allowed"},
       {std::string(2049, 'a') + std::string(2048, '/'), "the path is 4097 bytes long; at most 4096 are allowed"},
-      {"\x1b[2J\\x", "no entry matching \"?[2J\" in ."},
+      {"\x1b[2J\\x", "no entry matching \"?[2J\" in " + here},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(problemOf(lookUpDosPath(c.dos)), c.problem) << c.dos.substr(0, 40);

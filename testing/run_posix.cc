@@ -169,7 +169,8 @@ bool canChangeOwners() { return geteuid() == 0; }
 
 std::string shownHostPath(const Board&, const std::string& relative) { return relative; }
 
-std::string shownBoardDirectory(const Board&) { return "."; }
+// Where the program names the folder it looked in: absolute, as getcwd() gives it.
+std::string shownBoardDirectory(const Board& board) { return std::filesystem::canonical(board.dir.path).string(); }
 
 bool canRunAsAnotherUser() {
   static const bool can = [] {

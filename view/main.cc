@@ -123,12 +123,12 @@ Options parseArguments(int argc, char** argv) {
       }
     } else if (!optionsEnded && arg.starts_with("--color=")) {
       const std::optional<ColourWhen> when = colourWhen(arg.substr(8));
-      if (!when) refuse("--color takes always, never or auto, not '" + std::string(arg.substr(8)) + "'");
+      if (!when) refuse("--color takes always, never or auto, not '" + shownUtf8Text(arg.substr(8)) + "'");
       options.colour = when.value_or(options.colour);
     } else if (!optionsEnded && arg == "--color") {
       options.colour = ColourWhen::Always;
     } else if (!optionsEnded && isOptionWord(arg)) {
-      refuse("unknown option " + std::string(arg));
+      refuse("unknown option " + shownUtf8Text(arg));
     } else if (options.file.empty()) {
       options.file = arg;
     } else {

@@ -51,7 +51,8 @@ TEST(PngViewTest, UnwritablePictureIsReported) {
   writeFile(dir.file("b.bbs"), "@X0Fhello\r\n");
   const RunResult result = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--png", "nodir/b.png", "b.bbs"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quillory-view: cannot write the picture nodir/b.png: no entry matching \"nodir\" in .\n");
+  EXPECT_EQ(result.err, "quillory-view: cannot write the picture nodir/b.png: no entry matching \"nodir\" in " +
+                            std::filesystem::canonical(dir.path).string() + "\n");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 
   writeFile(dir.file("empty.bbs"), "@MOREON@");

@@ -121,13 +121,15 @@ TEST_F(ViewRunTest, HelpAndVersion) {
 TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
   writeFile(dir.file("b.bbs"), kBulletin);
   std::filesystem::create_directory(dir.path / "adir");
+  // The folder a name was looked for in is named absolute.
+  const std::string here = std::filesystem::canonical(dir.path).string();
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"missing.bbs"}, "quillory-view: cannot open the bulletin missing.bbs: no entry matching \"missing.bbs\" in .\n"},
+      {{"missing.bbs"}, "quillory-view: cannot open the bulletin missing.bbs: no entry matching \"missing.bbs\" in " + here + "\n"},
       {{"adir"}, "quillory-view: cannot read the bulletin adir: Is a directory; it must be a regular file or a pipe\n"},
-      {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write the page nodir/out.html: no entry matching \"nodir\" in .\n"},
+      {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write the page nodir/out.html: no entry matching \"nodir\" in " + here + "\n"},
       {{"--html", "adir", "b.bbs"}, "quillory-view: cannot write the page adir: Is a directory\n"},
       {{}, "quillory-view: no bulletin named (see --help)\n"},
       {{"--bogus", "b.bbs"}, "quillory-view: unknown option --bogus (see --help)\n"},
@@ -199,7 +201,8 @@ TEST_F(ViewRunTest, FilesAreFoundAsQuilloryFindsThem) {
   EXPECT_EQ(view({"C:GEN\\TOP15.BBS"}).out, kPlain);
   EXPECT_EQ(view({dir.path.string() + "\\GEN\\Top15.bbs"}).out, kPlain);
   EXPECT_EQ(view({"--", "-x.bbs"}).out, kPlain);
-  EXPECT_EQ(view({"--", "--help"}).err, "quillory-view: cannot open the bulletin --help: no entry matching \"--help\" in .\n");
+  EXPECT_EQ(view({"--", "--help"}).err, "quillory-view: cannot open the bulletin --help: no entry matching \"--help\" in " +
+                                            std::filesystem::canonical(dir.path).string() + "\n");
 }
 
 // The one reading of display codes: "@X" needs two hexadecimal digits of
