@@ -215,6 +215,46 @@ TEST_F(ConfigRunTest, ControlBytesInPathsAreShownAsQuestionMarks) {
                             ": no entry matching \"?[2J.cfg\" in " + shownBoardDirectory(board) + "\n");
 }
 
+// Outside text is shown by its kind's rule in every message: the
+// configuration's lines as CP437, the command line's as UTF-8, so that no
+// control character (C0, DEL, C1, raw or encoded) reaches the terminal.
+TEST_F(ConfigRunTest, OutsideTextIsShownByItsKindsRule) {
+  if (kOnWindows) GTEST_SKIP() << "Windows shows the CP437 bytes its console shows";
+  const struct {
+    std::string bytes;
+    std::string asConfigured;
+    std::string asCommandLine;
+  } cases[] = {
+      {"\x1b[2J", "?[2J", "?[2J"},
+      {"\x7f", "?", "?"},
+      {"\x9b", "\u00A2", "?"},                // raw 0x9B, CSI to an 8-bit terminal
+      {"\xC2\x9B", "\u252C\u00A2", "?"},      // U+009B encoded, CSI to a UTF-8 one
+      {"\xC3\xA4", "\u251C\u00F1", "\u00E4"},  // a UTF-8 letter
+      {"\x84", "\u00E4", "?"},                // a CP437 letter
+  };
+  const std::string here = shownBoardDirectory(board);
+  for (const auto& c : cases) {
+    // A bulletin in a folder that is not there: configured text.
+    board.writeConfig({"BBS", "NO" + c.bytes + "\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+    const std::string folder = "NO" + c.asConfigured;
+    const RunResult configured = run();
+    EXPECT_EQ(configured.out, std::string(kBanner) + "File Not Found - " + folder + "\\TOP15.BBS\n") << c.bytes;
+    EXPECT_EQ(configured.err, "quillory: cannot write the bulletin " + folder + "/TOP15.BBS (" + folder +
+                                  "\\TOP15.BBS): no entry matching \"" + folder + "\" in " + here + "\n")
+        << c.bytes;
+    // A configuration named on the command line that is not there, and an
+    // unknown option: command-line text.
+    const RunResult named = run({"cfg" + c.bytes});
+    EXPECT_EQ(named.out, std::string(kBanner) + "File Not Found - CFG" + c.asCommandLine + "\n") << c.bytes;
+    EXPECT_EQ(named.err, "quillory: cannot open the configuration cfg" + c.asCommandLine + ": no entry matching \"cfg" +
+                             c.asCommandLine + "\" in " + here + "\n")
+        << c.bytes;
+    EXPECT_EQ(run({"--x" + c.bytes}).err, "quillory: unknown option '--x" + c.asCommandLine + "' (see quillory --help)\n");
+    EXPECT_EQ(runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--x" + c.bytes}).err,
+              "quillory-view: unknown option --x" + c.asCommandLine + " (see --help)\n");
+  }
+}
+
 TEST_F(ConfigRunTest, BulletinPathKeepsItsLeadingBlanks) {
   board.writeConfig({"BBS", "  top15.bbs  ", "", "@X09", "@X0E", "@X0B", "@X0A"});
   ASSERT_EQ(run().status, 0);

@@ -69,6 +69,10 @@ std::string shownUtf8Text(std::string_view text) {
   return shown;
 }
 
+std::string shownText(std::string_view text, TextOrigin origin) {
+  return origin == TextOrigin::Configuration ? shownCp437Text(text) : shownUtf8Text(text);
+}
+
 std::string utf8OfCommandLineText(std::string_view text) {
   return kMessagesInUtf8 ? shownUtf8Text(text) : cp437AsUtf8(text);
 }

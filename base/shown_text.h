@@ -26,6 +26,11 @@ std::string shownUtf8Text(std::string_view text);
 // character it is; control characters as "?" on both.
 std::string utf8OfCommandLineText(std::string_view text);
 
+// Where a path or name given to the program came from: the configuration's
+// lines or the command line. It says which of the two rules shows it.
+enum class TextOrigin { Configuration, CommandLine };
+std::string shownText(std::string_view text, TextOrigin origin);
+
 // The first `limit` bytes of `text` that end on a whole UTF-8 character,
 // then "...": how a path refused for its length is shown.
 std::string cutToShow(std::string_view text, size_t limit);

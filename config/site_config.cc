@@ -175,13 +175,14 @@ SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath)
   // Notepad's "Unicode": every other byte a NUL, which the line rules would drop.
   if (file.bytes.starts_with("\xFF\xFE") || file.bytes.starts_with("\xFE\xFF")) {
     failOnFile("cannot read the configuration", file.hostPath, configPath,
-               "is UTF-16 text; save it as plain text (ANSI or UTF-8)");
+               "is UTF-16 text; save it as plain text (ANSI or UTF-8)", file.pathOrigin);
   }
   const std::vector<std::string> lines = configLines(file.bytes);
   if (lines.size() < kConfigLineCount) {
     failOnFile("cannot read the configuration", file.hostPath, configPath,
                "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + "; it needs " +
-                   std::to_string(kConfigLineCount));
+                   std::to_string(kConfigLineCount),
+               file.pathOrigin);
   }
   return normaliseSiteConfig(lines);
 }

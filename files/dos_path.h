@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "files/dos_form.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
@@ -84,7 +85,9 @@ struct HostPath {
 
 // `driveRoot`, when not empty, is the host folder that the path's drive
 // stands for (a DOS emulator's drive C:); the path is then found below it.
-HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot = {});
+// `origin` says where the path came from, for how a reason shows its names.
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot = {},
+                       TextOrigin origin = TextOrigin::Configuration);
 
 #ifndef _WIN32
 // Opens what lookUpDosPath found, with `flags`, never following a link, and
@@ -94,8 +97,9 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
 #endif
 
 // Why a last component was not found: no entry matching "NAME" in DIR.
-std::string noEntryReason(const HostPath& path, const Missing& missing);
-// The same for any component: `name` was not found in `directory`.
-std::string noEntryReason(std::string_view name, std::string_view directory);
+std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin);
+// The same for any component: `name` (of a path from `origin`) was not
+// found in `directory` (a host path).
+std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin);
 
 }  // namespace quillory

@@ -230,7 +230,7 @@ std::variant<Unusable, Missing, Found, Held> ownDescriptor(std::string_view name
 
 }  // namespace
 
-HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin) {
   std::string_view trimmed = withoutTrailingBlanks(dosPath);
   std::string_view rest = trimmed;
   if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
@@ -310,7 +310,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
         host.state = Missing{std::move(walk.dir), step.name};
         break;
       }
-      return fail(error == ENOENT && configured ? noEntryReason(spelled, folderForMessage(parentOf(host.path))) : systemReason(error));
+      return fail(error == ENOENT && configured ? noEntryReason(spelled, folderForMessage(parentOf(host.path)), origin) : systemReason(error));
     }
     struct stat info;
     if (fstat(entry.get(), &info) != 0) return fail(systemReason(errno));
@@ -367,8 +367,8 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
   return fd;
 }
 
-std::string noEntryReason(const HostPath& path, const Missing& missing) {
-  return noEntryReason(missing.name, folderForMessage(parentOf(path.path)));
+std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin) {
+  return noEntryReason(missing.name, folderForMessage(parentOf(path.path)), origin);
 }
 
 }  // namespace quillory

@@ -73,7 +73,7 @@ size_t rootLength(const std::wstring& full) {
 
 // Why the directory of `full` cannot be reached: the first component, from
 // the drive or share on, that is missing or is no directory.
-std::string missingDirectoryReason(const std::wstring& full) {
+std::string missingDirectoryReason(const std::wstring& full, TextOrigin origin) {
   const size_t lastSlash = full.rfind(L'\\');
   size_t from = rootLength(full);
   std::wstring reached = full.substr(0, from);
@@ -84,7 +84,7 @@ std::string missingDirectoryReason(const std::wstring& full) {
     DWORD attributes = 0;
     if (!exists(candidate, &attributes)) {
       const bool driveOnly = reached.size() == 2 || (reached.size() == 6 && reached.starts_with(L"\\\\?\\"));
-      return noEntryReason(cp437FromWide(name), cp437FromWide(driveOnly ? reached + kNativeSeparator : reached));
+      return noEntryReason(cp437FromWide(name), cp437FromWide(driveOnly ? reached + kNativeSeparator : reached), origin);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
     reached = candidate;
@@ -134,7 +134,7 @@ FileIdentity identityOf(const std::wstring& path) {
 
 }  // namespace
 
-HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
   // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its folder.
   const std::string path = normalised(driveRoot.empty() ? std::string(trimmed)
@@ -165,7 +165,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
     }
     return host;
   }
-  std::string missing = missingDirectoryReason(full);
+  std::string missing = missingDirectoryReason(full, origin);
   DWORD attributes = 0;
   if (!missing.empty()) {
     host.state = Unusable{std::move(missing)};
@@ -179,10 +179,10 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot) {
   return host;
 }
 
-std::string noEntryReason(const HostPath& path, const Missing& missing) {
+std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin) {
   const size_t slash = path.path.rfind('\\');
   const std::string dir = slash == std::string::npos ? kThisDirectory : path.path.substr(0, slash == 2 ? 3 : slash);
-  return noEntryReason(missing.name, dir);
+  return noEntryReason(missing.name, dir, origin);
 }
 
 }  // namespace quillory

@@ -16,6 +16,34 @@ namespace {
 
 constexpr size_t kShownBytesOfALongPath = 100;
 
+std::string_view withoutDriveLetter(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+}
+
+// The host path's names that the walk took from `dosPath` as it spells them
+// (matched from the end) are shown by `origin`'s rule; one matched ignoring
+// case is the folder's own name, and what the walk began from (a drive's
+// folder, "/") is the host's.
+std::string shownHostPath(std::string_view hostPath, std::string_view dosPath, TextOrigin origin) {
+  std::vector<std::string_view> given = dosComponents(withoutTrailingBlanks(withoutDriveLetter(dosPath)));
+  bool matching = true;
+  std::string shown;
+  size_t end = hostPath.size();
+  while (true) {
+    const size_t separator = end == 0 ? std::string_view::npos : hostPath.find_last_of("/\\", end - 1);
+    const size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view name = hostPath.substr(start, end - start);
+    matching = matching && !given.empty() && equalIgnoringAsciiCase(name, given.back());
+    const bool asGiven = matching && name == given.back();
+    if (matching) given.pop_back();
+    shown.insert(0, asGiven ? shownText(name, origin) : shownUtf8Text(name));
+    if (separator == std::string_view::npos) break;
+    shown.insert(shown.begin(), hostPath[separator]);
+    end = separator;
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::string cutWhenTooLong(std::string_view path) {
@@ -25,20 +53,21 @@ std::string cutWhenTooLong(std::string_view path) {
   return cutToShow(path, kShownBytesOfALongPath);
 }
 
-std::string shownPaths(std::string_view hostPath, std::string_view dosPath) {
-  std::string shown = shownUtf8Text(cutWhenTooLong(hostPath));
-  if (hostPath != dosPath) shown += " (" + shownCp437Text(cutWhenTooLong(dosPath)) + ")";
+std::string shownPaths(std::string_view hostPath, std::string_view dosPath, TextOrigin origin) {
+  const std::string cutHost = cutWhenTooLong(hostPath);
+  std::string shown = cutHost == hostPath ? shownHostPath(hostPath, dosPath, origin) : shownUtf8Text(cutHost);
+  if (hostPath != dosPath) shown += " (" + shownText(cutWhenTooLong(dosPath), origin) + ")";
   return shown;
 }
 
 std::string fileMessage(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
-                        std::string_view reason) {
-  return std::string(doing) + " " + shownPaths(hostPath, dosPath) + ": " + std::string(reason);
+                        std::string_view reason, TextOrigin origin) {
+  return std::string(doing) + " " + shownPaths(hostPath, dosPath, origin) + ": " + std::string(reason);
 }
 
 void failOnFile(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
-                std::string_view reason) {
-  throw RunFailure(fileMessage(doing, hostPath, dosPath, reason));
+                std::string_view reason, TextOrigin origin) {
+  throw RunFailure(fileMessage(doing, hostPath, dosPath, reason, origin));
 }
 
 std::string kindReason(FileKind kind) {
@@ -60,8 +89,8 @@ std::string kindReason(FileKind kind) {
   return "is not a regular file";
 }
 
-std::string noEntryReason(std::string_view name, std::string_view directory) {
-  return "no entry matching \"" + shownCp437Text(name) + "\" in " + shownUtf8Text(directory);
+std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin) {
+  return "no entry matching \"" + shownText(name, origin) + "\" in " + shownUtf8Text(directory);
 }
 
 std::string systemReason(int error) { return std::strerror(error); }

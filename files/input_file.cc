@@ -29,22 +29,26 @@ enum class InputKinds { RegularFile, FileOrPipe };
 
 // Throws RunFailure: "cannot open ROLE PATHS: REASON".
 [[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
-                             std::string_view reason) {
-  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason);
+                             std::string_view reason, TextOrigin origin) {
+  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason, origin);
 }
 
 // Refuses an input of `kind` that `allowed` does not take, as "cannot open
 // ROLE" for a regular file only and "cannot read ROLE" for one read whole.
 void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_view hostPath,
-                      std::string_view dosPath, std::string_view role) {
+                      std::string_view dosPath, std::string_view role, TextOrigin origin) {
   if (kind == FileKind::Regular) return;
-  if (allowed == InputKinds::RegularFile) failToOpen(hostPath, dosPath, role, kindReason(kind) + "; it must be a regular file");
+  if (allowed == InputKinds::RegularFile) {
+    failToOpen(hostPath, dosPath, role, kindReason(kind) + "; it must be a regular file", origin);
+  }
   if (kind != FileKind::Fifo) {
-    failOnFile(doing("cannot read ", role), hostPath, dosPath, kindReason(kind) + "; it must be a regular file or a pipe");
+    failOnFile(doing("cannot read ", role), hostPath, dosPath, kindReason(kind) + "; it must be a regular file or a pipe",
+               origin);
   }
   if (!held && !kNamedPipesAreRead) {
     failOnFile(doing("cannot read ", role), hostPath, dosPath,
-               kindReason(kind) + "; it must be a regular file, or a pipe given as one of the program's own descriptors");
+               kindReason(kind) + "; it must be a regular file, or a pipe given as one of the program's own descriptors",
+               origin);
   }
 }
 
@@ -52,38 +56,39 @@ void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_
 // (known unopened) is one `allowed` takes, so that a FIFO planted by its name
 // never wakes a writer waiting on it; one of the process's own descriptors
 // as it is, its kind checked once it is described.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed,
+OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed, TextOrigin origin,
                          std::string_view driveRoot = {}) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot);
+  HostPath host = lookUpDosPath(dosPath, driveRoot, origin);
   OpenedInput opened;
   opened.hostPath = host.path;
   if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) {
-    failToOpen(host.path, dosPath, role, unusable->reason);
+    failToOpen(host.path, dosPath, role, unusable->reason, origin);
   }
   if (const Missing* missing = std::get_if<Missing>(&host.state)) {
-    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing));
+    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing, origin), origin);
   }
   if (Held* held = std::get_if<Held>(&host.state)) {
     opened.origin.held = true;
     opened.fd = std::move(held->fd);
   } else {
     const Found& found = std::get<Found>(host.state);
-    refuseOtherKinds(found.kind, false, allowed, host.path, dosPath, role);
+    refuseOtherKinds(found.kind, false, allowed, host.path, dosPath, role, origin);
     std::string reason;
     opened.fd = openFoundForReading(host, found, reason);
-    if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason);
+    if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason, origin);
     opened.origin.fromCurrentDirectory = host.fromCurrentDirectory;
     opened.origin.walked = std::move(host.walked);
   }
   if (!describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
-    failToOpen(host.path, dosPath, role, lastErrorReason());
+    failToOpen(host.path, dosPath, role, lastErrorReason(), origin);
   }
-  refuseOtherKinds(opened.kind, opened.origin.held, allowed, host.path, dosPath, role);
+  refuseOtherKinds(opened.kind, opened.origin.held, allowed, host.path, dosPath, role, origin);
   return opened;
 }
 
 // Reads to the end, never more than `maxBytes` and one byte.
-FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::string_view role, size_t maxBytes) {
+FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::string_view role, size_t maxBytes,
+                          TextOrigin origin) {
   FileContents contents;
   contents.identity = opened.identity;
   contents.origin = std::move(opened.origin);
@@ -91,23 +96,24 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
   while (contents.bytes.size() <= maxBytes) {
     const size_t wanted = std::min(sizeof buffer, maxBytes + 1 - contents.bytes.size());
     const std::int64_t n = readSome(opened.fd.get(), buffer, wanted);
-    if (n < 0) failOnFile(doing("cannot read ", role), opened.hostPath, dosPath, lastErrorReason());
+    if (n < 0) failOnFile(doing("cannot read ", role), opened.hostPath, dosPath, lastErrorReason(), origin);
     if (n == 0) break;
     contents.bytes.append(buffer, static_cast<size_t>(n));
   }
   if (contents.bytes.size() > maxBytes) {
     failOnFile(doing("cannot read ", role), opened.hostPath, dosPath,
-               "holds more than " + std::to_string(maxBytes) + " bytes");
+               "holds more than " + std::to_string(maxBytes) + " bytes", origin);
   }
-  if (!opened.fd.reset()) failOnFile(doing("cannot close ", role), opened.hostPath, dosPath, lastErrorReason());
+  if (!opened.fd.reset()) failOnFile(doing("cannot close ", role), opened.hostPath, dosPath, lastErrorReason(), origin);
   contents.hostPath = std::move(opened.hostPath);
+  contents.pathOrigin = origin;
   return contents;
 }
 
 }  // namespace
 
 InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
-  OpenedInput opened = openExisting(dosPath, role, InputKinds::RegularFile, driveRoot);
+  OpenedInput opened = openExisting(dosPath, role, InputKinds::RegularFile, TextOrigin::Configuration, driveRoot);
   InputFile file;
   file.fd = std::move(opened.fd);
   file.identity = opened.identity;
@@ -146,8 +152,8 @@ void closeFile(InputFile& file) {
 }
 
 FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes) {
-  OpenedInput opened = openExisting(dosPath, role, InputKinds::FileOrPipe);
-  return readToTheEnd(opened, dosPath, role, maxBytes);
+  OpenedInput opened = openExisting(dosPath, role, InputKinds::FileOrPipe, TextOrigin::CommandLine);
+  return readToTheEnd(opened, dosPath, role, maxBytes, TextOrigin::CommandLine);
 }
 
 FileContents readStandardInput(std::string_view role, size_t maxBytes) {
@@ -161,7 +167,7 @@ FileContents readStandardInput(std::string_view role, size_t maxBytes) {
   if (opened.kind == FileKind::Directory) {
     failOnFile(doing("cannot read ", role), kStandardStreamName, kStandardStreamName, kindReason(opened.kind));
   }
-  return readToTheEnd(opened, kStandardStreamName, role, maxBytes);
+  return readToTheEnd(opened, kStandardStreamName, role, maxBytes, TextOrigin::CommandLine);
 }
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 
@@ -59,10 +60,12 @@ struct FileContents {
   FileIdentity identity;
   std::string hostPath;
   FileOrigin origin;
+  TextOrigin pathOrigin = TextOrigin::CommandLine;  // how messages show the path it was read by
 };
 
 // Reads the whole of a regular file, or of a pipe given as one of the
-// process's own descriptors (/dev/fd/N), found by its DOS-form path;
+// process's own descriptors (/dev/fd/N), found by its DOS-form path as given
+// on the command line (messages show it by that text's rule);
 // no more than `maxBytes` and one byte are ever read. A FIFO, socket or
 // device named by a path is refused before it is opened, so that nothing
 // planted there can hold the run. Throws RunFailure when it cannot be opened

@@ -18,19 +18,21 @@ void failToWrite(const OutputFile& file, std::string_view reason) {
   if (reason == systemReason(EROFS) && std::getenv("INVOCATION_ID") != nullptr) {
     failOnFile("cannot write " + file.role, file.hostPath, file.dosPath,
                std::string(reason) + "; the unit may write only where ReadWritePaths= allows: add the directory of " +
-                   file.role + " in a drop-in (systemctl edit quillory@BOARD.service: [Service], then ReadWritePaths=)");
+                   file.role + " in a drop-in (systemctl edit quillory@BOARD.service: [Service], then ReadWritePaths=)",
+               file.pathOrigin);
   }
-  failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason);
+  failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason, file.pathOrigin);
 }
 
 namespace {
 
 // The output that `host` names, before anything is opened: refused when its
 // path ends in a separator or cannot be used.
-OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role) {
+OutputFile outputAt(const HostPath& host, std::string_view dosPath, std::string_view role, TextOrigin origin) {
   OutputFile file;
   file.role = role;
   file.dosPath = dosPath;
+  file.pathOrigin = origin;
   file.hostPath = host.path;
   if (endsInSeparator(dosPath)) failToWrite(file, "the path ends in a separator; it must name a file");
   if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) failToWrite(file, unusable->reason);
@@ -85,9 +87,10 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
 // may be written, writable by this user) and a device or FIFO among them
 // written directly; a regular file or a missing name is replaced whole.
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot);
-  OutputFile file = outputAt(host, dosPath, role);
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot,
+                          TextOrigin origin) {
+  HostPath host = lookUpDosPath(dosPath, driveRoot, origin);
+  OutputFile file = outputAt(host, dosPath, role, origin);
   if (Held* held = std::get_if<Held>(&host.state)) return writeDirectlyTo(std::move(held->fd), std::move(file), protectedFiles);
   const Found* found = std::get_if<Found>(&host.state);
   if (found) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 #include "files/temporary_file.h"
@@ -34,6 +35,7 @@ struct OutputFile {
   bool bounded = false;
   std::string role;           // "the bulletin", for messages
   std::string dosPath;        // as given, for messages
+  TextOrigin pathOrigin = TextOrigin::Configuration;  // where `dosPath` came from
   std::string hostPath;       // the file written, for messages
   std::vector<std::string> warnings;  // things the sysop should know; the file is still written
 #ifdef _WIN32
@@ -51,9 +53,11 @@ struct OutputFile {
 // empty or unusable path, one that ends in a separator, a missing directory,
 // a directory, a block device, a socket, a FIFO that nobody reads, a file
 // that may not be written, or one of `protectedFiles`.
-// `driveRoot`, when not empty, is where the path's drive is on the host.
+// `driveRoot`, when not empty, is where the path's drive is on the host;
+// `origin` says where the path came from, for how messages show it.
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {});
+                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {},
+                          TextOrigin origin = TextOrigin::Configuration);
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // How long a FIFO, device or socket output may take nothing before the run

@@ -90,7 +90,7 @@ void copyExtendedAttributes(OutputFile& file, const FileDescriptor& oldEntry) {
     const ssize_t got = length < 0 ? -1 : getxattr(self.c_str(), name.c_str(), value.data(), value.size());
     if (got < 0 || fsetxattr(file.fd.get(), name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) {
       file.warnings.push_back(fileMessage("could not keep the attribute " + name + " of " + file.role, file.hostPath,
-                                          file.dosPath, systemReason(errno)));
+                                          file.dosPath, systemReason(errno), file.pathOrigin));
     }
   }
 }
@@ -104,7 +104,7 @@ void copyAttributes(OutputFile& file, const struct stat& old, const FileDescript
   if (fchown(file.fd.get(), old.st_uid, old.st_gid) == 0) return;
   if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0) return;
   file.warnings.push_back(fileMessage("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " + file.role,
-                                      file.hostPath, file.dosPath, systemReason(errno)));
+                                      file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
 }
 
 // Whether the user may write a file whose mode and owner are `info`, as the
@@ -191,7 +191,8 @@ void putInPlace(OutputFile& file) {
     // Synced before it was linked, a file already in place is whole: the
     // run did its work, and says what failed after.
     if (!inPlace) failToWrite(file, systemReason(errno));
-    file.warnings.push_back(fileMessage("could not close " + file.role, file.hostPath, file.dosPath, systemReason(errno)));
+    file.warnings.push_back(
+        fileMessage("could not close " + file.role, file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
   }
   if (file.temporary.exists()) {
     if (renameat(file.directory.get(), file.temporary.name.c_str(), file.directory.get(), file.targetName.c_str()) !=

@@ -162,7 +162,7 @@ FileContents readBulletin(const std::string& path) {
 void writeOutput(const std::string& path, std::string_view role, const FileContents& bulletin,
                  std::string_view bytes) {
   const ProtectedFile shown[] = {{bulletin.identity, "the bulletin it shows"}};
-  OutputFile out = path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown);
+  OutputFile out = path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown, {}, TextOrigin::CommandLine);
   writeBytes(out, bytes);
   closeFile(out);
 }
