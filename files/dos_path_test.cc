@@ -158,10 +158,7 @@ using testing::readFile;
 using testing::writeWhole;
 
 using testing::dosPathOf;
-
-size_t entryCount(const fs::path& dir) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
+using testing::entryCount;
 
 void writeAt(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

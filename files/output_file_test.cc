@@ -26,10 +26,7 @@ using testing::kOnWindows;
 using testing::ScratchDir;
 using testing::writeWhole;
 using testing::writeFile;
-
-size_t entryCount(const fs::path& dir) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
+using testing::entryCount;
 
 TEST(OutputFileTest, CreatesANewFile) {
   ScratchDir dir;

@@ -37,6 +37,12 @@ inline void writeWhole(const std::string& path, std::string_view bytes,
   closeFile(file);
 }
 
+// How many entries a folder holds: what a failed write must leave as it was.
+inline size_t entryCount(const std::filesystem::path& dir) {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+}
+
 // Why a looked-up path cannot be used; empty when it can.
 inline std::string problemOf(const HostPath& host) {
   const Unusable* unusable = std::get_if<Unusable>(&host.state);
