@@ -42,7 +42,7 @@ void copyName(TopTable::NameBytes& stored, std::string_view name) {
 
 }  // namespace
 
-std::int64_t storedValue(std::int32_t value) {
+std::int64_t storedValueInIntegers(std::int32_t value) {
   constexpr int kFloatDigits = 24;  // binary digits of a float's significand
   const std::int64_t whole = value;
   std::uint64_t magnitude = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string_view>
 
@@ -71,7 +72,21 @@ inline void offerBorrowed(TopTable& table, std::string_view name, std::int32_t v
 // The whole number the float nearest `value` holds (ties to even), worked out
 // in integers: a cast to float may keep more than a float's precision in an
 // x87 register (32-bit x86), and then compares as another number.
-std::int64_t storedValue(std::int32_t value);
+std::int64_t storedValueInIntegers(std::int32_t value);
+
+// The same, as cheaply as the host allows: asked for each candidate of each
+// table.
+inline std::int64_t storedValue(std::int32_t value) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  // A conversion to float rounds to a float's precision here, ties to even.
+  return static_cast<std::int64_t>(static_cast<float>(value));
+#else
+  // A value of magnitude up to 2^24 is its own float, as most values are.
+  constexpr std::int32_t kExactLimit = 1 << 24;
+  if (value >= -kExactLimit && value <= kExactLimit) return value;
+  return storedValueInIntegers(value);
+#endif
+}
 
 // Slot 1 to 15 of a table.
 TopEntry entry(const TopTable& table, int slot);

@@ -127,13 +127,17 @@ TEST(TopTableTest, StoredValueIsTheNearestFloat) {
       {33554435, 33554436}, {33554438, 33554440}, {-16777217, -16777216}, {-16777219, -16777220},
       {2147483583, 2147483520}, {2147483584, 2147483648}, {2147483647, 2147483648},
       {-2147483647 - 1, -2147483648LL}};
-  for (const auto& [value, stored] : cases) EXPECT_EQ(storedValue(value), stored) << value;
+  for (const auto& [value, stored] : cases) {
+    EXPECT_EQ(storedValue(value), stored) << value;
+    EXPECT_EQ(storedValueInIntegers(value), stored) << value;
+  }
   // And as this host's floats hold them, rounded through memory.
   std::mt19937 random(7);
   for (int i = 0; i < 100000; ++i) {
     const auto value = static_cast<std::int32_t>(random());
     volatile float held = static_cast<float>(value);
     ASSERT_EQ(storedValue(value), static_cast<std::int64_t>(held)) << value;
+    ASSERT_EQ(storedValueInIntegers(value), static_cast<std::int64_t>(held)) << value;
   }
 }
 

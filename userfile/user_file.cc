@@ -86,7 +86,10 @@ std::int32_t valueOf(UserRecord record) {
 template <RankCategory category>
 void offerBlock(TopTables& tables, const Candidates& block) {
   TopTable& table = tableOf(tables, category);
-  std::array<bool, Candidates::kMax> leftOut;
+  // The offers that are kept, last first, with their values.
+  std::array<std::uint8_t, Candidates::kMax> kept;
+  std::array<std::int32_t, Candidates::kMax> keptValues;
+  size_t keptCount = 0;
   // The 15 largest values offered after the one looked at, smallest first.
   std::array<std::int32_t, kTopSlots> later;
   size_t laterCount = 0;
@@ -94,9 +97,11 @@ void offerBlock(TopTables& tables, const Candidates& block) {
   for (size_t j = block.count; j-- > 0;) {
     const std::int32_t value = valueOf<category>(block.records[j]);
     // Below the table's bar now, it is below it at any later time.
-    leftOut[j] = value < table.entryBar;
-    if (leftOut[j]) continue;
-    leftOut[j] = laterCount == kTopSlots && later[0] > storedValue(value);
+    if (value < table.entryBar) continue;
+    if (laterCount < kTopSlots || !(later[0] > storedValue(value))) {
+      kept[keptCount] = static_cast<std::uint8_t>(j);
+      keptValues[keptCount++] = value;
+    }
     if (laterCount < kTopSlots) {
       later[laterCount++] = value;
       std::push_heap(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(laterCount), smallestFirst);
@@ -106,9 +111,7 @@ void offerBlock(TopTables& tables, const Candidates& block) {
       std::push_heap(later.begin(), later.end(), smallestFirst);
     }
   }
-  for (size_t j = 0; j < block.count; ++j) {
-    if (!leftOut[j]) offerBorrowed(table, block.names[j], valueOf<category>(block.records[j]));
-  }
+  while (keptCount-- > 0) offerBorrowed(table, block.names[kept[keptCount]], keptValues[keptCount]);
 }
 
 void offerCandidates(TopTables& tables, const Candidates& block) {
