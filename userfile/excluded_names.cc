@@ -18,14 +18,24 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-// The first 8 bytes of a field, cut after its first NUL, with bit 0x20 set in
-// each byte: equal for equal names whatever their case, rarely equal else.
+// Eight bytes cut after their first NUL, with bit 0x20 set in each byte.
+std::uint64_t foldedWord(std::uint64_t raw, size_t zero) {
+  std::uint64_t word = raw | kCaseBits;
+  if (zero + 1 < 8) word &= (std::uint64_t{1} << (8 * (zero + 1))) - 1;
+  return word;
+}
+
+// The first 16 bytes of a field, cut after its first NUL, with bit 0x20 set
+// in each byte: equal for equal names whatever their case, rarely equal
+// else, even for names that share their first 8 bytes ("Zero Cool ...").
+// Never 0.
 std::uint64_t prefixKey(const char* bytes) {
-  const std::uint64_t raw = loadEightBytes(bytes);
-  std::uint64_t key = raw | kCaseBits;
-  const size_t end = lowestZeroByte(raw) + 1;
-  if (end < 8) key &= (std::uint64_t{1} << (8 * end)) - 1;
-  return key;
+  const std::uint64_t first = loadEightBytes(bytes);
+  const size_t zero = lowestZeroByte(first);
+  const std::uint64_t key = foldedWord(first, zero);
+  if (zero < 8) return key;
+  const std::uint64_t second = loadEightBytes(bytes + 8);
+  return (key ^ foldedWord(second, lowestZeroByte(second)) * 0xBF58476D1CE4E5B9ull) | 1;
 }
 
 // The top bits of a multiplicative hash, which every bit of the key reaches.
@@ -86,9 +96,9 @@ std::uint64_t wholeKey(const char* bytes) {
   return true;
 }
 
-// Almost every field fails the first test, at the cost of one probe.
+// A field that may begin a name almost always fails this probe.
 inline bool fieldIsExcluded(ExcludedNames& excluded, std::string_view field) {
-  return mayBeExcluded(excluded, field.data()) && hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
+  return hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
 }
 
 }  // namespace
@@ -122,11 +132,11 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   return excluded;
 }
 
-bool isExcludedByName(ExcludedNames& excluded, UserRecord record) {
+bool isExcludedByName(ExcludedNames& excluded, UserRecord record, unsigned fields) {
   // Both fields are looked at, so that a name matched only by an alias of a
   // record left out by its full name still counts as matched.
-  const bool byFullName = fieldIsExcluded(excluded, fullNameField(record));
-  return fieldIsExcluded(excluded, aliasField(record)) || byFullName;
+  const bool byFullName = (fields & kFullNameMayBe) != 0 && fieldIsExcluded(excluded, fullNameField(record));
+  return ((fields & kAliasMayBe) != 0 && fieldIsExcluded(excluded, aliasField(record))) || byFullName;
 }
 
 bool wasMatched(const ExcludedNames& excluded, std::string_view name) {

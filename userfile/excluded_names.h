@@ -18,7 +18,7 @@ struct ExcludedNames {
   // The first test of all: one bit for each pair of first two bytes, bit
   // 0x20 set in each, that a name begins with; almost every field's is clear.
   std::vector<std::uint64_t> firstTwo;
-  // A quick first test that almost every record fails: the first 8 bytes of
+  // A quick first test that almost every record fails: the first 16 bytes of
   // each name (up to its end) with bit 0x20 set in each, in an open-addressed
   // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
   std::vector<std::uint64_t> prefixes;
@@ -34,20 +34,28 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
 // without one matches nothing) is one of the excluded names. With no names
 // it costs one test.
 // Notes in `excluded` which names matched. With no names it costs one test.
-bool isExcludedByName(ExcludedNames& excluded, UserRecord record);
-inline bool isExcluded(ExcludedNames& excluded, UserRecord record) {
-  return !excluded.prefixes.empty() && isExcludedByName(excluded, record);
-}
+// `fields` says which of them may be (from fieldsMayBeExcluded); the others
+// are not looked at.
+bool isExcludedByName(ExcludedNames& excluded, UserRecord record, unsigned fields);
 
 // Whether a field may begin an excluded name: the quick test before the others.
 inline bool mayBeExcluded(const ExcludedNames& excluded, const char* field) {
   const unsigned pair = (static_cast<unsigned char>(field[0]) | 0x20u) << 8 | (static_cast<unsigned char>(field[1]) | 0x20u);
   return (excluded.firstTwo[pair >> 6] >> (pair & 63) & 1) != 0;
 }
-// The same for either name of a record; false with no names at all.
-inline bool mayBeExcluded(const ExcludedNames& excluded, UserRecord record) {
-  return !excluded.firstTwo.empty() &&
-         (mayBeExcluded(excluded, record.bytes + kFullNameOffset) || mayBeExcluded(excluded, record.bytes + kAliasOffset));
+// The same for both names of a record: bit 0 for the full name, bit 1 for
+// the alias; 0 with no names at all.
+inline constexpr unsigned kFullNameMayBe = 1;
+inline constexpr unsigned kAliasMayBe = 2;
+inline unsigned fieldsMayBeExcluded(const ExcludedNames& excluded, UserRecord record) {
+  if (excluded.firstTwo.empty()) return 0;
+  const bool fullName = mayBeExcluded(excluded, record.bytes + kFullNameOffset);
+  if (!fullName && !mayBeExcluded(excluded, record.bytes + kAliasOffset)) return 0;
+  return (fullName ? kFullNameMayBe : 0) | (mayBeExcluded(excluded, record.bytes + kAliasOffset) ? kAliasMayBe : 0);
+}
+inline bool isExcluded(ExcludedNames& excluded, UserRecord record) {
+  const unsigned fields = fieldsMayBeExcluded(excluded, record);
+  return fields != 0 && isExcludedByName(excluded, record, fields);
 }
 // Whether some record offered so far had `name` as its full name or alias.
 bool wasMatched(const ExcludedNames& excluded, std::string_view name);

@@ -156,10 +156,13 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
     // warning about names that match no one. The bars only rise, so one
     // that cannot enter now never will within the block.
     if (!couldEnter(user, tables)) {
-      if (excluded.unmatched > 0 && mayBeExcluded(excluded, user)) isExcludedByName(excluded, user);
+      if (excluded.unmatched == 0) continue;
+      if (const unsigned fields = fieldsMayBeExcluded(excluded, user)) isExcludedByName(excluded, user, fields);
       continue;
     }
-    if (!excluded.prefixes.empty() && mayBeExcluded(excluded, user) && isExcludedByName(excluded, user)) continue;
+    if (const unsigned fields = fieldsMayBeExcluded(excluded, user)) {
+      if (isExcludedByName(excluded, user, fields)) continue;
+    }
     block.records[block.count] = user;
     block.names[block.count] = *name;
     anyOffered = true;
