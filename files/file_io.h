@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_descriptor.h"
 #include "files/path_trust.h"
@@ -62,6 +63,15 @@ bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity,
 bool findHole(NativeHandle handle, std::int64_t offset, std::int64_t length, std::int64_t& start, std::int64_t& end);
 // The length of the file the handle refers to.
 std::int64_t sizeOfFile(NativeHandle handle);
+
+// The page cache (Linux; elsewhere the system's own and left alone): a hint
+// that the file is read from start to end, which pages of a part of it are
+// cached now (one flag a page; empty when that cannot be told), and the
+// dropping of a part's pages from the cache.
+size_t cachePageSize();
+void adviseSequentialRead(NativeHandle handle);
+std::vector<bool> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length);
+void dropCachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length);
 
 // How the programs name standard input and output on their command lines.
 inline constexpr std::string_view kStandardStreamName = "-";

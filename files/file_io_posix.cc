@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,29 @@ bool findHole(NativeHandle handle, std::int64_t offset, std::int64_t length, std
     return false;
   }
   return true;
+}
+
+size_t cachePageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+void adviseSequentialRead(NativeHandle handle) { posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+std::vector<bool> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {
+  // A mapping that is never touched: mincore() asks of it what is cached.
+  const auto size = static_cast<size_t>(length);
+  void* mapped = mmap(nullptr, size, PROT_NONE, MAP_SHARED, handle, static_cast<off_t>(offset));
+  if (mapped == MAP_FAILED) return {};
+  const size_t page = cachePageSize();
+  std::vector<unsigned char> flags((size + page - 1) / page);
+  const bool told = mincore(mapped, size, flags.data()) == 0;
+  munmap(mapped, size);
+  if (!told) return {};
+  std::vector<bool> cached(flags.size());
+  for (size_t i = 0; i < flags.size(); ++i) cached[i] = (flags[i] & 1) != 0;
+  return cached;
+}
+
+void dropCachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {
+  posix_fadvise(handle, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
 }
 
 std::int64_t sizeOfFile(NativeHandle handle) {

@@ -67,6 +67,12 @@ std::string lastErrorReason() { return windowsReason(GetLastError()); }
 // Windows reads a sparse file whole, as it always did.
 bool findHole(NativeHandle, std::int64_t, std::int64_t, std::int64_t&, std::int64_t&) { return false; }
 
+// Windows keeps its own cache as it sees fit: nothing is asked or dropped.
+size_t cachePageSize() { return 4096; }
+void adviseSequentialRead(NativeHandle) {}
+std::vector<bool> cachedPages(NativeHandle, std::int64_t, std::int64_t) { return {}; }
+void dropCachedPages(NativeHandle, std::int64_t, std::int64_t) {}
+
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership*) {
   const DWORD type = GetFileType(handle);
   kind = type == FILE_TYPE_DISK ? FileKind::Regular

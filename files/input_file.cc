@@ -141,6 +141,77 @@ void readAt(const InputFile& file, std::int64_t offset, std::span<char> out) {
   std::memset(out.data() + filled, 0, out.size() - filled);
 }
 
+namespace {
+
+// What is known at a time of the file's cached pages: a few MiB a window, so
+// that a 32-bit host or a huge sparse file never maps much of it, looked at
+// a few windows ahead of the reads, beyond where the kernel's readahead
+// (8 MiB on some disks, twice that for a file read in order) has reached.
+constexpr std::int64_t kCacheWindowBytes = 8 * 1024 * 1024;
+constexpr std::int64_t kWindowsAhead = 4;
+
+// Drops the pages of [from, to) that were not cached before the pass, in
+// runs of neighbours; a page partly outside is kept.
+void dropWhatWasNotCached(const InputFile& file, const ReadOnce::Window& window, std::int64_t from, std::int64_t to) {
+  const auto page = static_cast<std::int64_t>(cachePageSize());
+  std::int64_t runStart = -1;
+  const auto flush = [&](std::int64_t at) {
+    if (runStart >= 0) dropCachedPages(file.fd.get(), runStart, at - runStart);
+    runStart = -1;
+  };
+  std::int64_t at = (from + page - 1) / page * page;
+  for (; at + page <= to; at += page) {
+    const auto index = static_cast<size_t>((at - window.start) / page);
+    const bool cached = index >= window.wasCached.size() || window.wasCached[index];
+    if (cached) {
+      flush(at);
+    } else if (runStart < 0) {
+      runStart = at;
+    }
+  }
+  flush(at);
+}
+
+// Drops what the pass read of the window it is leaving.
+void leaveWindow(const InputFile& file, ReadOnce& pass) {
+  if (pass.windows.empty() || pass.readTo <= pass.readFrom) return;
+  const ReadOnce::Window& window = pass.windows.front();
+  if (!window.wasCached.empty()) dropWhatWasNotCached(file, window, pass.readFrom, pass.readTo);
+  pass.readFrom = pass.readTo = 0;
+}
+
+// Looks at the windows from the one at `offset` to a few past it, and
+// forgets those behind it.
+void lookAhead(const InputFile& file, ReadOnce& pass, std::int64_t window) {
+  std::erase_if(pass.windows, [&](const ReadOnce::Window& w) { return w.start < window; });
+  // After a hole that was skipped, the windows before the read are not looked at.
+  pass.nextWindow = std::max(pass.nextWindow, window);
+  const std::int64_t length = fileLength(file);
+  while (pass.nextWindow <= window + kWindowsAhead * kCacheWindowBytes && pass.nextWindow < length) {
+    const std::int64_t size = std::min(kCacheWindowBytes, length - pass.nextWindow);
+    pass.windows.push_back({pass.nextWindow, cachedPages(file.fd.get(), pass.nextWindow, size)});
+    pass.nextWindow += kCacheWindowBytes;
+  }
+}
+
+}  // namespace
+
+void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> out) {
+  if (!pass.started) adviseSequentialRead(file.fd.get());
+  pass.started = true;
+  const std::int64_t window = offset / kCacheWindowBytes * kCacheWindowBytes;
+  if (pass.windows.empty() || pass.windows.front().start != window) {
+    leaveWindow(file, pass);
+    lookAhead(file, pass, window);
+  }
+  readAt(file, offset, out);
+  const std::int64_t end = std::min(offset + static_cast<std::int64_t>(out.size()), window + kCacheWindowBytes);
+  if (pass.readTo <= pass.readFrom) pass.readFrom = offset;
+  pass.readTo = end;
+}
+
+void endReadOnce(const InputFile& file, ReadOnce& pass) { leaveWindow(file, pass); }
+
 Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length) {
   Hole hole;
   if (!findHole(file.fd.get(), offset, length, hole.start, hole.end)) return {length, length};

@@ -30,6 +30,31 @@ struct InputFile {
 InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
 // The file's current length in bytes.
 std::int64_t fileLength(const InputFile& file);
+
+// A pass that reads a file once, from its start to its end, as the nightly
+// pass reads the user file: the pages it brings into the page cache that
+// were not there before are dropped again once read (Linux), so that a cold
+// run over a large file leaves the rest of the machine's cache in place; the
+// pages that were cached stay. Never more than the pass read is dropped.
+struct ReadOnce {
+  // A few MiB of the file whose cached pages were looked at before the
+  // pass's reads (and the kernel's readahead after them) came near.
+  struct Window {
+    std::int64_t start = 0;
+    std::vector<bool> wasCached;  // a page each; empty when that could not be told
+  };
+  std::vector<Window> windows;  // from the one being read on
+  std::int64_t nextWindow = 0;  // the first window not yet looked at
+  std::int64_t readFrom = 0;    // what the pass has read of the window being read
+  std::int64_t readTo = 0;
+  bool started = false;
+};
+// readAt() within such a pass; the reads come in the file's order. A
+// window's pages are dropped once the pass has left it (the cache keeps a
+// file's pages in blocks of up to a few MiB, which go only whole).
+void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> out);
+// The end of the pass: the last window's pages go too.
+void endReadOnce(const InputFile& file, ReadOnce& pass);
 // Fills `out` with the bytes at `offset`; bytes beyond the current end of the
 // file read as zeros. Throws RunFailure on a read error.
 void readAt(const InputFile& file, std::int64_t offset, std::span<char> out);

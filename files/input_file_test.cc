@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -103,6 +104,40 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   close(own);
 #endif
 }
+
+#ifndef _WIN32
+// A pass that reads a file once leaves the page cache as it found it: the
+// pages it brought in go again, those cached before stay.
+TEST(InputFileTest, ReadOnceLeavesTheCacheAsItFoundIt) {
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  constexpr std::int64_t kSize = 40 * kMiB;
+  ScratchDir dir;
+  writeFile(dir.file("users.dat"), std::string(static_cast<size_t>(kSize), 'u'));
+  InputFile file = openForReading(dir.file("users.dat"), "the file");
+  ASSERT_EQ(fsync(file.fd.get()), 0);
+  const auto cachedBytes = [&](std::int64_t from, std::int64_t length) {
+    const std::vector<bool> pages = cachedPages(file.fd.get(), from, length);
+    return static_cast<std::int64_t>(std::count(pages.begin(), pages.end(), true) * cachePageSize());
+  };
+  // Cached before the pass: the first 8 MiB, and nothing else.
+  std::string part(static_cast<size_t>(8 * kMiB), '\0');
+  dropCachedPages(file.fd.get(), 0, kSize);
+  if (cachedBytes(0, kSize) > kSize / 2) GTEST_SKIP() << "this file system keeps files in memory (tmpfs)";
+  readAt(file, 0, part);
+  dropCachedPages(file.fd.get(), 8 * kMiB, kSize - 8 * kMiB);
+  ASSERT_GE(cachedBytes(0, 8 * kMiB), 8 * kMiB * 9 / 10);
+  ReadOnce pass;
+  std::string chunk(128 * 1024, '\0');
+  for (std::int64_t offset = 0; offset < kSize; offset += static_cast<std::int64_t>(chunk.size())) {
+    readOnceAt(file, pass, offset, chunk);
+    ASSERT_EQ(chunk, std::string(chunk.size(), 'u')) << offset;
+  }
+  endReadOnce(file, pass);
+  EXPECT_GE(cachedBytes(0, 8 * kMiB), 8 * kMiB * 9 / 10);
+  EXPECT_LE(cachedBytes(8 * kMiB, kSize - 8 * kMiB), kMiB);
+  closeFile(file);
+}
+#endif
 
 #ifdef _WIN32
 using testing::dosPathOf;

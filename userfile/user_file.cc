@@ -200,6 +200,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
   const auto buffer = allocateReadBuffer();
   const std::int64_t length = users.recordCount * static_cast<std::int64_t>(kUserRecordSize) + users.tailBytes;
   Hole hole = nextHole(users.file, 0, length);
+  ReadOnce pass;
   std::int64_t first = 0;
   while (first < users.recordCount) {
     if (first * static_cast<std::int64_t>(kUserRecordSize) >= hole.end) {
@@ -216,7 +217,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
     }
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
     const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
-    readAt(users.file, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
+    readOnceAt(users.file, pass, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
     const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables);
     advance(frames, offered);
     if (offered < count) {
@@ -228,6 +229,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
     }
     first += static_cast<std::int64_t>(count);
   }
+  endReadOnce(users.file, pass);
 }
 
 }  // namespace quillory
