@@ -3,7 +3,7 @@
 // on every machine. Names and aliases are unique within a board, as boards
 // keep them: once a name has been given, it comes again with a number.
 //
-//   quillory-make-board [--extremes] [--rising] [--no-guest] [--seed N] RECORDS OUTPUT
+//   quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--seed N] RECORDS OUTPUT
 
 #include <array>
 #include <cstdint>
@@ -53,7 +53,7 @@ void putName(char* field, const std::string& name) {
 }
 
 constexpr std::string_view kUsage =
-    "Usage: quillory-make-board [--extremes] [--rising] [--no-guest] [--seed N] RECORDS OUTPUT\n"
+    "Usage: quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--seed N] RECORDS OUTPUT\n"
     "Write a user file of RECORDS plausible users to OUTPUT; the same seed always\n"
     "gives the same bytes. Record 1 is the sysop's own account, \"Sysop\", and\n"
     "record 2 the guest account, \"Guest\". Names and aliases are unique.\n"
@@ -62,6 +62,9 @@ constexpr std::string_view kUsage =
     "              aliases without an ending NUL, now and then\n"
     "  --rising    counters that rise with every record, so every offer leads\n"
     "              (no sysop and no guest account)\n"
+    "  --past-float  calls that rise with every record and every 4-byte counter\n"
+    "              at 2^24 + 1, past a float's precision, so every record\n"
+    "              enters every table (no sysop and no guest account)\n"
     "  --no-guest  no guest account\n"
     "  --seed N    the seed (default 1994)\n"
     "  --help      show this help and exit\n";
@@ -69,6 +72,7 @@ constexpr std::string_view kUsage =
 struct Style {
   bool extremes = false;
   bool rising = false;
+  bool pastFloat = false;
   bool guest = true;
 };
 
@@ -143,7 +147,7 @@ void fillRecord(char* record, std::uint64_t index, const Style& style, Random& r
     encodeInt16(record + kCallsOffset, v > 32767 ? 32767 : v);
     for (size_t offset : {kUploadsOffset, kDownloadsOffset, kUploadKilobytesOffset, kDownloadKilobytesOffset,
                           kMessagesOffset}) {
-      encodeInt32(record + offset, v);
+      encodeInt32(record + offset, style.pastFloat ? (1 << 24) + 1 : v);
     }
     return;
   }
@@ -184,6 +188,9 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--rising") {
       style.rising = true;
+    } else if (arg == "--past-float") {
+      style.rising = true;
+      style.pastFloat = true;
     } else if (arg == "--extremes") {
       style.extremes = true;
     } else if (arg == "--no-guest") {
