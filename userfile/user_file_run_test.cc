@@ -113,6 +113,51 @@ TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
   }
 }
 
+// The same on boards where every record is a candidate and names share
+// their first bytes: counters past a float's precision, excluded names on a
+// rising board, names that share 8 and 16 bytes with excluded ones.
+TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
+  ScratchDir dir;
+  std::mt19937 random(2027);
+  std::vector<std::string> prefixed;
+  for (int i = 1; i <= 48; ++i) prefixed.push_back("Zero Cool Test " + std::to_string(i));
+  std::vector<std::string> early = {"Zero Cool 3", "zero cool 17", "ZERO COOL 299", "Zero Cool 1000"};
+  std::vector<std::string> sharing = prefixed;
+  sharing.push_back("Zero Cool Tes");
+  sharing.push_back("zero cool 150");
+  const struct {
+    std::string label;
+    std::function<Counters(int)> counters;
+    std::vector<std::string> excluded;
+  } boards[] = {
+      {"past a float", [](int i) { const std::int32_t v = (1 << 24) + 1; return Counters{i % 32000, v, v, v, v, v}; }, {}},
+      {"rising, early names", [](int i) { return Counters{i + 1, i + 1, i + 1, i + 1, i + 1, i + 1}; }, early},
+      {"shared prefixes", [&](int) {
+         const auto v = [&] { return static_cast<std::int32_t>(random() % 5000); };
+         return Counters{v(), v(), v(), v(), v(), v()};
+       }, sharing},
+  };
+  for (const auto& board : boards) {
+    UserFileBuilder users;
+    for (int i = 0; i < 300; ++i) users.addRecord("Zero Cool " + std::to_string(i), "", board.counters(i));
+    const PlainPass reference = plainPass(users.bytes, "", board.excluded);
+    writeFile(dir.file("users.dat"), users.bytes);
+    const UserFile file = openUserFile(dir.file("users.dat"));
+    TopTables tables;
+    FrameCount frames;
+    ExcludedNames excluded = excludedNamesOf(board.excluded);
+    scanRecords(file, "", excluded, tables, frames.sink);
+    for (size_t t = 0; t < reference.tables.size(); ++t) {
+      for (int slot = 1; slot <= kTopSlots; ++slot) {
+        const TopEntry got = entry(tables[t], slot);
+        const auto& want = reference.tables[t].slots[static_cast<size_t>(slot - 1)];
+        EXPECT_EQ(got.value, want.first) << board.label << ", table " << t + 1 << ", slot " << slot;
+        EXPECT_EQ(got.name, want.second) << board.label << ", table " << t + 1 << ", slot " << slot;
+      }
+    }
+  }
+}
+
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a FIFO and /dev/null";
