@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
@@ -540,10 +539,13 @@ std::vector<std::string> loggingRecipes() {
   std::vector<std::string> commands;
   for (size_t at = 0; (at = readme.find("| logger -t quillory\n", at)) != std::string::npos; ++at) {
     const size_t start = readme.rfind('\n', at) + 1;
-    std::string line = readme.substr(start, at + std::strlen("| logger -t quillory") - start);
+    const std::string line = readme.substr(start, at + std::strlen("| logger -t quillory") - start);
     // The five time fields, then the command.
-    const std::regex cron("^ *([^ ]+ +){5}");
-    commands.push_back(std::regex_replace(line, cron, ""));
+    size_t from = line.find_first_not_of(' ');
+    for (int field = 0; field < 5 && from != std::string::npos; ++field) {
+      from = line.find_first_not_of(' ', line.find(' ', from));
+    }
+    commands.push_back(from == std::string::npos ? line : line.substr(from));
   }
   return commands;
 }
@@ -560,16 +562,27 @@ struct LogSocket {
   ~LogSocket() {
     if (fd >= 0) close(fd);
   }
-  // The messages sent so far, each without its priority, date and tag, which
-  // must be there.
+  // The messages sent so far, each without its priority, date ("Dec 25
+  // 04:15:01") and tag, which must be there.
   std::vector<std::string> messages() {
     std::vector<std::string> received;
-    const std::regex header("^<13>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] quillory: ");
+    const std::string shape = "<13>Aaa 99 99:99:99 quillory: ";
+    const auto fits = [&](const std::string& message) {
+      if (message.size() < shape.size()) return false;
+      for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = message[i];
+        const bool ok = shape[i] == '9' ? (c >= '0' && c <= '9') || (i == 8 && c == ' ')
+                        : shape[i] == 'A' ? c >= 'A' && c <= 'Z'
+                        : shape[i] == 'a' ? c >= 'a' && c <= 'z'
+                                          : c == shape[i];
+        if (!ok) return false;
+      }
+      return true;
+    };
     char buffer[8192];
     for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
       const std::string message(buffer, static_cast<size_t>(n));
-      std::smatch found;
-      received.push_back(std::regex_search(message, found, header) ? found.suffix().str() : "(undated) " + message);
+      received.push_back(fits(message) ? message.substr(shape.size()) : "(undated) " + message);
     }
     return received;
   }
