@@ -252,6 +252,12 @@ TEST_F(ConfigRunTest, OutsideTextIsShownByItsKindsRule) {
     EXPECT_EQ(runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--x" + c.bytes}).err,
               "quillory-view: unknown option --x" + c.asCommandLine + " (see --help)\n");
   }
+  // A folder named as configured, found, and a name missing in it: the
+  // folder's own name is the configured one, shown by that rule.
+  fs::create_directory(board.dir.path / "D\x84");
+  board.writeConfig({"BBS", "D\x84\\NO\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  EXPECT_EQ(run().err, "quillory: cannot write the bulletin D\u00E4/NO/TOP15.BBS (D\u00E4\\NO\\TOP15.BBS): no entry "
+                       "matching \"NO\" in " + here + "/D\u00E4\n");
 }
 
 TEST_F(ConfigRunTest, BulletinPathKeepsItsLeadingBlanks) {

@@ -97,9 +97,12 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
 #endif
 
 // Why a last component was not found: no entry matching "NAME" in DIR.
-std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin);
+// `dosPath` is the path that was looked up.
+std::string noEntryReason(const HostPath& path, const Missing& missing, std::string_view dosPath, TextOrigin origin);
 // The same for any component: `name` (of a path from `origin`) was not
-// found in `directory` (a host path).
-std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin);
+// found in `directory`, a host path whose last names may be the given
+// path's `givenFolder` (shown by the given path's rule, the rest by the host's).
+std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin,
+                          std::string_view givenFolder = {});
 
 }  // namespace quillory

@@ -37,6 +37,16 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The given path's names before its `count`th, as the DOS path of a folder.
+std::string givenFolder(const std::vector<std::string_view>& components, size_t count) {
+  std::string folder;
+  for (size_t i = 0; i < count && i < components.size(); ++i) {
+    if (i > 0) folder.push_back('\\');
+    folder.append(components[i]);
+  }
+  return folder;
+}
+
 // The folder a name was looked for in, as a message names it: absolute, as
 // cron and systemd start in a folder the sysop did not choose; "." and the
 // like stay where the current directory has no name.
@@ -310,7 +320,9 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, Tex
         host.state = Missing{std::move(walk.dir), step.name};
         break;
       }
-      return fail(error == ENOENT && configured ? noEntryReason(spelled, folderForMessage(parentOf(host.path)), origin) : systemReason(error));
+      if (error != ENOENT || !configured) return fail(systemReason(error));
+      return fail(noEntryReason(spelled, folderForMessage(parentOf(host.path)), origin,
+                                givenFolder(components, components.size() - walk.configuredLeft - 1)));
     }
     struct stat info;
     if (fstat(entry.get(), &info) != 0) return fail(systemReason(errno));
@@ -367,8 +379,12 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
   return fd;
 }
 
-std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin) {
-  return noEntryReason(missing.name, folderForMessage(parentOf(path.path)), origin);
+std::string noEntryReason(const HostPath& path, const Missing& missing, std::string_view dosPath, TextOrigin origin) {
+  std::string_view rest = withoutTrailingBlanks(dosPath);
+  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  const std::vector<std::string_view> components = dosComponents(rest);
+  return noEntryReason(missing.name, folderForMessage(parentOf(path.path)), origin,
+                       givenFolder(components, components.empty() ? 0 : components.size() - 1));
 }
 
 }  // namespace quillory

@@ -179,7 +179,8 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, Tex
   return host;
 }
 
-std::string noEntryReason(const HostPath& path, const Missing& missing, TextOrigin origin) {
+// Windows shows both kinds of text alike: the given path is not needed.
+std::string noEntryReason(const HostPath& path, const Missing& missing, std::string_view, TextOrigin origin) {
   const size_t slash = path.path.rfind('\\');
   const std::string dir = slash == std::string::npos ? kThisDirectory : path.path.substr(0, slash == 2 ? 3 : slash);
   return noEntryReason(missing.name, dir, origin);

@@ -89,8 +89,9 @@ std::string kindReason(FileKind kind) {
   return "is not a regular file";
 }
 
-std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin) {
-  return "no entry matching \"" + shownText(name, origin) + "\" in " + shownUtf8Text(directory);
+std::string noEntryReason(std::string_view name, std::string_view directory, TextOrigin origin,
+                          std::string_view givenFolder) {
+  return "no entry matching \"" + shownText(name, origin) + "\" in " + shownHostPath(directory, givenFolder, origin);
 }
 
 std::string systemReason(int error) { return std::strerror(error); }

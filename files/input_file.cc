@@ -65,7 +65,7 @@ OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputK
     failToOpen(host.path, dosPath, role, unusable->reason, origin);
   }
   if (const Missing* missing = std::get_if<Missing>(&host.state)) {
-    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing, origin), origin);
+    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing, dosPath, origin), origin);
   }
   if (Held* held = std::get_if<Held>(&host.state)) {
     opened.origin.held = true;
