@@ -70,7 +70,7 @@ std::int64_t sizeOfFile(NativeHandle handle);
 // dropping of a part's pages from the cache.
 size_t cachePageSize();
 void adviseSequentialRead(NativeHandle handle);
-std::vector<bool> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length);
+std::vector<std::uint8_t> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length);
 void dropCachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length);
 
 // How the programs name standard input and output on their command lines.

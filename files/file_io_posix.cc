@@ -103,19 +103,19 @@ size_t cachePageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
 void adviseSequentialRead(NativeHandle handle) { posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-std::vector<bool> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {
-  // A mapping that is never touched: mincore() asks of it what is cached.
+std::vector<std::uint8_t> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {
+  // A mapping that is never touched: mincore() asks of it what is cached
+  // (readable, as an emulator maps no file for a mapping without access).
   const auto size = static_cast<size_t>(length);
-  void* mapped = mmap(nullptr, size, PROT_NONE, MAP_SHARED, handle, static_cast<off_t>(offset));
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle, static_cast<off_t>(offset));
   if (mapped == MAP_FAILED) return {};
   const size_t page = cachePageSize();
-  std::vector<unsigned char> flags((size + page - 1) / page);
+  std::vector<std::uint8_t> flags((size + page - 1) / page);
   const bool told = mincore(mapped, size, flags.data()) == 0;
   munmap(mapped, size);
   if (!told) return {};
-  std::vector<bool> cached(flags.size());
-  for (size_t i = 0; i < flags.size(); ++i) cached[i] = (flags[i] & 1) != 0;
-  return cached;
+  for (std::uint8_t& flag : flags) flag &= 1;  // the other bits are the kernel's to use
+  return flags;
 }
 
 void dropCachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {

@@ -70,7 +70,7 @@ bool findHole(NativeHandle, std::int64_t, std::int64_t, std::int64_t&, std::int6
 // Windows keeps its own cache as it sees fit: nothing is asked or dropped.
 size_t cachePageSize() { return 4096; }
 void adviseSequentialRead(NativeHandle) {}
-std::vector<bool> cachedPages(NativeHandle, std::int64_t, std::int64_t) { return {}; }
+std::vector<std::uint8_t> cachedPages(NativeHandle, std::int64_t, std::int64_t) { return {}; }
 void dropCachedPages(NativeHandle, std::int64_t, std::int64_t) {}
 
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership*) {

@@ -154,22 +154,18 @@ constexpr std::int64_t kWindowsAhead = 4;
 // runs of neighbours; a page partly outside is kept.
 void dropWhatWasNotCached(const InputFile& file, const ReadOnce::Window& window, std::int64_t from, std::int64_t to) {
   const auto page = static_cast<std::int64_t>(cachePageSize());
-  std::int64_t runStart = -1;
-  const auto flush = [&](std::int64_t at) {
-    if (runStart >= 0) dropCachedPages(file.fd.get(), runStart, at - runStart);
-    runStart = -1;
+  const std::vector<std::uint8_t>& cached = window.wasCached;
+  const auto indexOf = [&](std::int64_t at) {
+    return std::min(cached.size(), static_cast<size_t>((at - window.start) / page));
   };
-  std::int64_t at = (from + page - 1) / page * page;
-  for (; at + page <= to; at += page) {
-    const auto index = static_cast<size_t>((at - window.start) / page);
-    const bool cached = index >= window.wasCached.size() || window.wasCached[index];
-    if (cached) {
-      flush(at);
-    } else if (runStart < 0) {
-      runStart = at;
-    }
+  auto it = cached.begin() + static_cast<std::ptrdiff_t>(indexOf((from + page - 1) / page * page));
+  const auto end = cached.begin() + static_cast<std::ptrdiff_t>(indexOf(to / page * page));
+  while ((it = std::find(it, end, 0)) != end) {
+    const auto runEnd = std::find(it, end, 1);
+    const std::int64_t start = window.start + (it - cached.begin()) * page;
+    dropCachedPages(file.fd.get(), start, (runEnd - it) * page);
+    it = runEnd;
   }
-  flush(at);
 }
 
 // Drops what the pass read of the window it is leaving.

@@ -41,7 +41,7 @@ struct ReadOnce {
   // pass's reads (and the kernel's readahead after them) came near.
   struct Window {
     std::int64_t start = 0;
-    std::vector<bool> wasCached;  // a page each; empty when that could not be told
+    std::vector<std::uint8_t> wasCached;  // 1 or 0 a page; empty when that could not be told
   };
   std::vector<Window> windows;  // from the one being read on
   std::int64_t nextWindow = 0;  // the first window not yet looked at

@@ -116,8 +116,8 @@ TEST(InputFileTest, ReadOnceLeavesTheCacheAsItFoundIt) {
   InputFile file = openForReading(dir.file("users.dat"), "the file");
   ASSERT_EQ(fsync(file.fd.get()), 0);
   const auto cachedBytes = [&](std::int64_t from, std::int64_t length) {
-    const std::vector<bool> pages = cachedPages(file.fd.get(), from, length);
-    return static_cast<std::int64_t>(std::count(pages.begin(), pages.end(), true) * cachePageSize());
+    const std::vector<std::uint8_t> pages = cachedPages(file.fd.get(), from, length);
+    return static_cast<std::int64_t>(std::count(pages.begin(), pages.end(), 1) * cachePageSize());
   };
   // Cached before the pass: the first 8 MiB, and nothing else.
   std::string part(static_cast<size_t>(8 * kMiB), '\0');

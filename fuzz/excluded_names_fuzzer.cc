@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.emplace_back(rest.substr(0, std::min<size_t>(end, 70)));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  ExcludedNames excluded = excludedNamesOf(names);
+  // A fixed multiplier, so that an input always takes the same paths.
+  ExcludedNames excluded = excludedNamesOf(names, 0x9E3779B97F4A7C15ull);
   std::vector<bool> seen(names.size(), false);
   // Records: the remaining bytes, each 1024-byte record filled from them.
   std::string record(kUserRecordSize, '\0');

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -39,21 +40,37 @@ std::uint64_t prefixKey(const char* bytes) {
 }
 
 // The top bits of a multiplicative hash, which every bit of the key reaches.
-size_t slotOf(const std::vector<std::uint64_t>& slots, std::uint64_t key) {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots.size())));
+// The multiplier is drawn for each run, so that no list of names can be made
+// to crowd one slot: that would make building the set quadratic.
+size_t slotOf(const std::vector<std::uint64_t>& slots, std::uint64_t key, std::uint64_t multiplier) {
+  return static_cast<size_t>((key * multiplier) >> (64 - std::countr_zero(slots.size())));
 }
 
-bool hasPrefix(const std::vector<std::uint64_t>& slots, std::uint64_t key) {
-  for (size_t slot = slotOf(slots, key);; slot = (slot + 1) & (slots.size() - 1)) {
+bool hasPrefix(const std::vector<std::uint64_t>& slots, std::uint64_t key, std::uint64_t multiplier) {
+  for (size_t slot = slotOf(slots, key, multiplier);; slot = (slot + 1) & (slots.size() - 1)) {
     if (slots[slot] == key) return true;
     if (slots[slot] == 0) return false;
   }
 }
 
-void addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key) {
-  size_t slot = slotOf(slots, key);
-  while (slots[slot] != 0 && slots[slot] != key) slot = (slot + 1) & (slots.size() - 1);
+// Returns how many slots it stepped over.
+size_t addPrefix(std::vector<std::uint64_t>& slots, std::uint64_t key, std::uint64_t multiplier) {
+  size_t slot = slotOf(slots, key, multiplier);
+  size_t steps = 0;
+  for (; slots[slot] != 0 && slots[slot] != key; ++steps) slot = (slot + 1) & (slots.size() - 1);
   slots[slot] = key;
+  return steps;
+}
+
+// An odd multiplier that differs from run to run: the clock and where the
+// stack is, mixed.
+std::uint64_t drawnMultiplier() {
+  const int onTheStack = 0;
+  std::uint64_t z = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&onTheStack));
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return (z ^ (z >> 31)) | 1;
 }
 
 // A hash of the bytes before the first NUL of `bytes` (one within the first
@@ -79,7 +96,7 @@ std::uint64_t wholeKey(const char* bytes) {
 // The whole comparison, for the few fields that pass every quick test.
 [[gnu::noinline]] bool fullNameMatches(ExcludedNames& excluded, std::string_view field) {
   const std::uint64_t key = wholeKey(field.data());
-  if (key == 0 || !hasPrefix(excluded.wholeKeys, key)) return false;
+  if (key == 0 || !hasPrefix(excluded.wholeKeys, key, excluded.multiplier)) return false;
   const void* nul = std::memchr(field.data(), '\0', field.size());
   if (nul == nullptr) return false;
   const auto length = static_cast<size_t>(static_cast<const char*>(nul) - field.data());
@@ -98,13 +115,24 @@ std::uint64_t wholeKey(const char* bytes) {
 
 // A field that may begin a name almost always fails this probe.
 inline bool fieldIsExcluded(ExcludedNames& excluded, std::string_view field) {
-  return hasPrefix(excluded.prefixes, prefixKey(field.data())) && fullNameMatches(excluded, field);
+  return hasPrefix(excluded.prefixes, prefixKey(field.data()), excluded.multiplier) && fullNameMatches(excluded, field);
 }
 
 }  // namespace
 
 ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
+  return excludedNamesOf(names, drawnMultiplier());
+}
+
+std::uint64_t prefixKeyOf(std::string_view name) {
+  std::string bytes = folded(name);
+  bytes.resize(64, '\0');
+  return prefixKey(bytes.data());
+}
+
+ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64_t multiplier) {
   ExcludedNames excluded;
+  excluded.multiplier = multiplier | 1;
   for (const std::string& name : names) {
     // A stored name has at most 60 bytes; a longer or empty one can match no record.
     if (!name.empty() && name.size() < kNameFieldSize) excluded.folded.push_back(folded(name));
@@ -126,8 +154,8 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names) {
   for (const std::string& name : excluded.folded) {
     std::string bytes = name;
     bytes.resize(64, '\0');  // as many bytes as a field's key reads
-    addPrefix(excluded.prefixes, prefixKey(bytes.data()));
-    addPrefix(excluded.wholeKeys, wholeKey(bytes.data()));
+    excluded.buildSteps += addPrefix(excluded.prefixes, prefixKey(bytes.data()), excluded.multiplier);
+    excluded.buildSteps += addPrefix(excluded.wholeKeys, wholeKey(bytes.data()), excluded.multiplier);
   }
   return excluded;
 }

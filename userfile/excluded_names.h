@@ -26,9 +26,17 @@ struct ExcludedNames {
   // bit 0x20 set in each byte, in a set of the same kind, so that a field
   // that only begins like a name costs a few operations per 8 bytes.
   std::vector<std::uint64_t> wholeKeys;
+  // The two sets' hash: odd, and drawn for each run.
+  std::uint64_t multiplier = 1;
+  // The slots stepped over while the sets were built: how crowded they are.
+  size_t buildSteps = 0;
 };
 
 ExcludedNames excludedNamesOf(const std::vector<std::string>& names);
+// The same with a given multiplier, and the first key of a name: for the
+// test that builds names to crowd one slot.
+ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64_t multiplier);
+std::uint64_t prefixKeyOf(std::string_view name);
 
 // Whether the record's full name or alias (each up to its NUL; a field
 // without one matches nothing) is one of the excluded names. With no names

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <string>
+#include <vector>
+
 #include "testing/user_file_builder.h"
 
 namespace quillory {
@@ -38,6 +42,33 @@ TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
   EXPECT_FALSE(isExcluded(none, UserRecord{sysop.data()}));
   ExcludedNames tooLong = excludedNamesOf({std::string(61, 'x')});
   EXPECT_FALSE(isExcluded(tooLong, UserRecord{sysop.data()}));
+}
+
+// Names made to crowd one slot of a fixed hash, as a list could be built
+// against one: under the multiplier drawn for each run they spread as other
+// names do, so the set is built in linear time, and each is still found.
+TEST(ExcludedNamesTest, NamesMadeToCrowdOneSlotAreBuiltInLinearTime) {
+  constexpr size_t kNames = 500;
+  constexpr std::uint64_t kFixed = 0x9E3779B97F4A7C15ull;
+  const int slotBits = std::countr_zero(std::bit_ceil(4 * kNames));
+  std::vector<std::string> crowded;
+  std::vector<std::string> plain;
+  // Names that differ in their first bytes, each its own key; a bound on
+  // the search keeps a fault from running on.
+  for (std::uint64_t i = 0; crowded.size() < kNames && i < 20'000'000; ++i) {
+    std::string name = std::to_string(i) + " Guest";
+    if (plain.size() < kNames) plain.push_back(name);
+    if ((prefixKeyOf(name) * kFixed) >> (64 - slotBits) == 0) crowded.push_back(std::move(name));
+  }
+  ASSERT_EQ(crowded.size(), kNames);
+  // Under the fixed hash they crowd it: each new name steps over the others.
+  EXPECT_GE(excludedNamesOf(crowded, kFixed).buildSteps, kNames * kNames / 4);
+  ExcludedNames drawn = excludedNamesOf(crowded);
+  EXPECT_LE(drawn.buildSteps, 2 * excludedNamesOf(plain).buildSteps + kNames);
+  for (const std::string& name : {crowded.front(), crowded.back()}) {
+    const std::string record = UserFileBuilder().addRecord(name, "x", {}).bytes;
+    EXPECT_TRUE(isExcluded(drawn, UserRecord{record.data()})) << name;
+  }
 }
 
 }  // namespace
