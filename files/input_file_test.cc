@@ -119,13 +119,21 @@ TEST(InputFileTest, ReadOnceLeavesTheCacheAsItFoundIt) {
     const std::vector<std::uint8_t> pages = cachedPages(file.fd.get(), from, length);
     return static_cast<std::int64_t>(std::count(pages.begin(), pages.end(), 1) * cachePageSize());
   };
-  // Cached before the pass: the first 8 MiB, and nothing else.
-  std::string part(static_cast<size_t>(8 * kMiB), '\0');
+  // Cached before the pass: the first 8 MiB, and nothing else. They are read
+  // without readahead, which could bring in more after the drop.
   dropCachedPages(file.fd.get(), 0, kSize);
   if (cachedBytes(0, kSize) > kSize / 2) GTEST_SKIP() << "this file system keeps files in memory (tmpfs)";
-  readAt(file, 0, part);
+  {
+    const int warm = open(dir.file("users.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(warm, 0);
+    posix_fadvise(warm, 0, 0, POSIX_FADV_RANDOM);
+    std::string part(static_cast<size_t>(8 * kMiB), '\0');
+    EXPECT_EQ(pread(warm, part.data(), part.size(), 0), static_cast<ssize_t>(part.size()));
+    close(warm);
+  }
   dropCachedPages(file.fd.get(), 8 * kMiB, kSize - 8 * kMiB);
   ASSERT_GE(cachedBytes(0, 8 * kMiB), 8 * kMiB * 9 / 10);
+  ASSERT_LE(cachedBytes(8 * kMiB, kSize - 8 * kMiB), kMiB);
   ReadOnce pass;
   std::string chunk(128 * 1024, '\0');
   for (std::int64_t offset = 0; offset < kSize; offset += static_cast<std::int64_t>(chunk.size())) {
