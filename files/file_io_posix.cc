@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,14 +104,44 @@ size_t cachePageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
 void adviseSequentialRead(NativeHandle handle) { posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
+namespace {
+
+// cachestat(2), Linux 6.5 on: how many of a range's pages are cached, in one
+// call that costs little. Its number is the same on every architecture;
+// Debian's headers do not have it yet.
+constexpr long kCachestatCall = 451;
+struct CachestatRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+struct Cachestat {
+  std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+};
+
+// How many of the range's pages are cached; -1 where the kernel cannot say.
+std::int64_t cachedPageCount(NativeHandle handle, std::int64_t offset, std::int64_t length) {
+  CachestatRange range{static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length)};
+  Cachestat counts{};
+  if (syscall(kCachestatCall, handle, &range, &counts, 0) != 0) return -1;
+  return static_cast<std::int64_t>(counts.cached);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> cachedPages(NativeHandle handle, std::int64_t offset, std::int64_t length) {
+  const size_t page = cachePageSize();
+  const auto size = static_cast<size_t>(length);
+  const size_t pages = (size + page - 1) / page;
+  // All cached, as on a warm night, or none, as on a cold one: no page need
+  // be asked of (mincore() asks each, a few milliseconds a GiB).
+  const std::int64_t count = cachedPageCount(handle, offset, length);
+  if (count == static_cast<std::int64_t>(pages)) return std::vector<std::uint8_t>(pages, 1);
+  if (count == 0) return std::vector<std::uint8_t>(pages, 0);
   // A mapping that is never touched: mincore() asks of it what is cached
   // (readable, as an emulator maps no file for a mapping without access).
-  const auto size = static_cast<size_t>(length);
   void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle, static_cast<off_t>(offset));
   if (mapped == MAP_FAILED) return {};
-  const size_t page = cachePageSize();
-  std::vector<std::uint8_t> flags((size + page - 1) / page);
+  std::vector<std::uint8_t> flags(pages);
   const bool told = mincore(mapped, size, flags.data()) == 0;
   munmap(mapped, size);
   if (!told) return {};
