@@ -30,7 +30,7 @@ std::uint64_t foldedWord(std::uint64_t raw, size_t zero) {
 // in each byte: equal for equal names whatever their case, rarely equal
 // else, even for names that share their first 8 bytes ("Zero Cool ...").
 // Never 0.
-std::uint64_t prefixKey(const char* bytes) {
+inline std::uint64_t prefixKey(const char* bytes) {
   const std::uint64_t first = loadEightBytes(bytes);
   const size_t zero = lowestZeroByte(first);
   const std::uint64_t key = foldedWord(first, zero);
@@ -142,11 +142,10 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64
   excluded.folded.erase(std::unique(excluded.folded.begin(), excluded.folded.end()), excluded.folded.end());
   excluded.matched.assign(excluded.folded.size(), false);
   excluded.unmatched = excluded.folded.size();
-  excluded.firstTwo.assign(65536 / 64, 0);
+  excluded.firstTwo.assign(65536, 0);
   for (const std::string& name : excluded.folded) {
-    const char second = name.size() > 1 ? name[1] : '\0';
-    const unsigned pair = (static_cast<unsigned char>(name[0]) | 0x20u) << 8 | (static_cast<unsigned char>(second) | 0x20u);
-    excluded.firstTwo[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    const char firstTwo[2] = {name[0], name.size() > 1 ? name[1] : '\0'};
+    excluded.firstTwo[firstTwoIndex(firstTwo)] = 1;
   }
   // A quarter full at most, so that a miss mostly ends at its first slot.
   excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);

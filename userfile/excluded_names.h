@@ -15,9 +15,10 @@ struct ExcludedNames {
   std::vector<std::string> folded;  // sorted
   std::vector<bool> matched;        // beside `folded`: some record had the name
   size_t unmatched = 0;             // names that no record has had yet
-  // The first test of all: one bit for each pair of first two bytes, bit
-  // 0x20 set in each, that a name begins with; almost every field's is clear.
-  std::vector<std::uint64_t> firstTwo;
+  // The first test of all: 1 for each pair of first two bytes, bit 0x20 set
+  // in each, that a name begins with, else 0; almost every field's is 0.
+  // Indexed by the first byte plus 256 times the second.
+  std::vector<std::uint8_t> firstTwo;
   // A quick first test that almost every record fails: the first 16 bytes of
   // each name (up to its end) with bit 0x20 set in each, in an open-addressed
   // hash set of a power-of-two size, at most a quarter full; 0 is an empty slot.
@@ -46,20 +47,23 @@ std::uint64_t prefixKeyOf(std::string_view name);
 // are not looked at.
 bool isExcludedByName(ExcludedNames& excluded, UserRecord record, unsigned fields);
 
+// Where a field's first two bytes are in `firstTwo`.
+inline unsigned firstTwoIndex(const char* field) {
+  return (static_cast<unsigned char>(field[0]) | static_cast<unsigned>(static_cast<unsigned char>(field[1])) << 8) |
+         0x2020u;
+}
 // Whether a field may begin an excluded name: the quick test before the others.
-inline bool mayBeExcluded(const ExcludedNames& excluded, const char* field) {
-  const unsigned pair = (static_cast<unsigned char>(field[0]) | 0x20u) << 8 | (static_cast<unsigned char>(field[1]) | 0x20u);
-  return (excluded.firstTwo[pair >> 6] >> (pair & 63) & 1) != 0;
+inline unsigned mayBeExcluded(const ExcludedNames& excluded, const char* field) {
+  return excluded.firstTwo[firstTwoIndex(field)];
 }
 // The same for both names of a record: bit 0 for the full name, bit 1 for
-// the alias; 0 with no names at all.
+// the alias; 0 with no names at all. No branch: most records fail both.
 inline constexpr unsigned kFullNameMayBe = 1;
 inline constexpr unsigned kAliasMayBe = 2;
 inline unsigned fieldsMayBeExcluded(const ExcludedNames& excluded, UserRecord record) {
   if (excluded.firstTwo.empty()) return 0;
-  const bool fullName = mayBeExcluded(excluded, record.bytes + kFullNameOffset);
-  if (!fullName && !mayBeExcluded(excluded, record.bytes + kAliasOffset)) return 0;
-  return (fullName ? kFullNameMayBe : 0) | (mayBeExcluded(excluded, record.bytes + kAliasOffset) ? kAliasMayBe : 0);
+  return mayBeExcluded(excluded, record.bytes + kFullNameOffset) |
+         mayBeExcluded(excluded, record.bytes + kAliasOffset) << 1;
 }
 inline bool isExcluded(ExcludedNames& excluded, UserRecord record) {
   const unsigned fields = fieldsMayBeExcluded(excluded, record);

@@ -60,12 +60,27 @@ bool couldEnter(UserRecord record, const TopTables& tables) {
 
 // The records of a block that may enter some table, in file order, with
 // their names, which stay in the caller's buffer until the block is done.
+// Once every excluded name has been seen, a candidate is looked up in them
+// only if it would stay in some table or push another out: on a board where
+// every record is a candidate, most never are.
 struct Candidates {
   static constexpr size_t kMax = 128;
+  enum Exclusion : std::uint8_t { kNotLookedUp, kIn, kExcluded };
   std::array<UserRecord, kMax> records{};
   std::array<std::string_view, kMax> names;
+  std::array<Exclusion, kMax> exclusion;
   size_t count = 0;
+  size_t lookedUpBefore = 0;  // the candidates before this one were looked up as they came
+
 };
+
+// Whether candidate `j` of the block is not excluded, looked up at most once.
+bool isIn(Candidates& block, size_t j, ExcludedNames& excluded) {
+  if (block.exclusion[j] == Candidates::kNotLookedUp) {
+    block.exclusion[j] = isExcluded(excluded, block.records[j]) ? Candidates::kExcluded : Candidates::kIn;
+  }
+  return block.exclusion[j] == Candidates::kIn;
+}
 
 template <RankCategory category>
 std::int32_t valueOf(UserRecord record) {
@@ -83,8 +98,8 @@ std::int32_t valueOf(UserRecord record) {
 // offer that at least 15 later ones of the block exceed so is pushed out by
 // them, and so is everything it would have pushed out: leaving it out
 // changes nothing but the work.
-template <RankCategory category>
-void offerBlock(TopTables& tables, const Candidates& block) {
+template <RankCategory category, bool kLookUp>
+void offerBlock(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
   TopTable& table = tableOf(tables, category);
   // The offers that are kept, last first, with their values.
   std::array<std::uint8_t, Candidates::kMax> kept;
@@ -98,14 +113,22 @@ void offerBlock(TopTables& tables, const Candidates& block) {
     const std::int32_t value = valueOf<category>(block.records[j]);
     // Below the table's bar now, it is below it at any later time.
     if (value < table.entryBar) continue;
-    if (laterCount < kTopSlots || !(later[0] > storedValue(value))) {
+    const bool full = laterCount == kTopSlots;
+    const bool staysIn = !full || !(later[0] > storedValue(value));
+    const bool pushesOut = full && value > later[0];
+    // An offer that neither stays nor pushes another out changes nothing.
+    if (!staysIn && !pushesOut) continue;
+    if constexpr (kLookUp) {
+      if (!isIn(block, j, excluded)) continue;
+    }
+    if (staysIn) {
       kept[keptCount] = static_cast<std::uint8_t>(j);
       keptValues[keptCount++] = value;
     }
-    if (laterCount < kTopSlots) {
+    if (!full) {
       later[laterCount++] = value;
       std::push_heap(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(laterCount), smallestFirst);
-    } else if (value > later[0]) {
+    } else if (pushesOut) {
       std::pop_heap(later.begin(), later.end(), smallestFirst);
       later[kTopSlots - 1] = value;
       std::push_heap(later.begin(), later.end(), smallestFirst);
@@ -114,14 +137,30 @@ void offerBlock(TopTables& tables, const Candidates& block) {
   while (keptCount-- > 0) offerBorrowed(table, block.names[kept[keptCount]], keptValues[keptCount]);
 }
 
-void offerCandidates(TopTables& tables, const Candidates& block) {
+template <bool kLookUp>
+void offerAll(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
+  offerBlock<RankCategory::Calls, kLookUp>(tables, block, excluded);
+  offerBlock<RankCategory::Uploads, kLookUp>(tables, block, excluded);
+  offerBlock<RankCategory::Downloads, kLookUp>(tables, block, excluded);
+  offerBlock<RankCategory::Messages, kLookUp>(tables, block, excluded);
+  offerBlock<RankCategory::MegsUploaded, kLookUp>(tables, block, excluded);
+  offerBlock<RankCategory::MegsDownloaded, kLookUp>(tables, block, excluded);
+}
+
+// Out of line: a block is offered once per 128 candidates, and inlined here
+// it would crowd the per-record loop's registers.
+[[gnu::noinline]] void offerCandidates(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
   if (block.count == 0) return;
-  offerBlock<RankCategory::Calls>(tables, block);
-  offerBlock<RankCategory::Uploads>(tables, block);
-  offerBlock<RankCategory::Downloads>(tables, block);
-  offerBlock<RankCategory::Messages>(tables, block);
-  offerBlock<RankCategory::MegsUploaded>(tables, block);
-  offerBlock<RankCategory::MegsDownloaded>(tables, block);
+  if (!excluded.firstTwo.empty() && block.lookedUpBefore < block.count) {
+    std::fill_n(block.exclusion.begin(), block.lookedUpBefore, Candidates::kIn);
+    std::fill(block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.lookedUpBefore),
+              block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.count), Candidates::kNotLookedUp);
+    offerAll<true>(tables, block, excluded);
+  } else {
+    offerAll<false>(tables, block, excluded);
+  }
+  block.count = 0;
+  block.lookedUpBefore = 0;
 }
 
 }  // namespace
@@ -160,18 +199,18 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
       if (const unsigned fields = fieldsMayBeExcluded(excluded, user)) isExcludedByName(excluded, user, fields);
       continue;
     }
-    if (const unsigned fields = fieldsMayBeExcluded(excluded, user)) {
-      if (isExcludedByName(excluded, user, fields)) continue;
+    // While some name is unseen every candidate is looked up now, so that
+    // the warning is right; after that, only the candidates that matter.
+    if (excluded.unmatched != 0) {
+      if (isExcluded(excluded, user)) continue;
+      block.lookedUpBefore = block.count + 1;
     }
     block.records[block.count] = user;
     block.names[block.count] = *name;
     anyOffered = true;
-    if (++block.count == Candidates::kMax) {
-      offerCandidates(tables, block);
-      block.count = 0;
-    }
+    if (++block.count == Candidates::kMax) offerCandidates(tables, block, excluded);
   }
-  offerCandidates(tables, block);
+  offerCandidates(tables, block, excluded);
   if (anyOffered) keepAllNames(tables);
   return offered;
 }

@@ -125,21 +125,28 @@ TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
   std::vector<std::string> sharing = prefixed;
   sharing.push_back("Zero Cool Tes");
   sharing.push_back("zero cool 150");
+  const auto rising = [](int i) { return Counters{i + 1, i + 1, i + 1, i + 1, i + 1, i + 1}; };
+  const auto numbered = [](int i) { return "Zero Cool " + std::to_string(i); };
+  // Every name is seen within the first 40 records and again every 40, so
+  // that later candidates are looked up only where they matter.
+  const auto repeating = [](int i) { return "Zero Cool " + std::to_string(i % 40); };
   const struct {
     std::string label;
     std::function<Counters(int)> counters;
     std::vector<std::string> excluded;
+    std::function<std::string(int)> name;
   } boards[] = {
-      {"past a float", [](int i) { const std::int32_t v = (1 << 24) + 1; return Counters{i % 32000, v, v, v, v, v}; }, {}},
-      {"rising, early names", [](int i) { return Counters{i + 1, i + 1, i + 1, i + 1, i + 1, i + 1}; }, early},
+      {"past a float", [](int i) { const std::int32_t v = (1 << 24) + 1; return Counters{i % 32000, v, v, v, v, v}; }, {}, numbered},
+      {"rising, early names", rising, early, numbered},
+      {"rising, names seen again", rising, {"Zero Cool 3", "zero cool 17", "ZERO COOL 39"}, repeating},
       {"shared prefixes", [&](int) {
          const auto v = [&] { return static_cast<std::int32_t>(random() % 5000); };
          return Counters{v(), v(), v(), v(), v(), v()};
-       }, sharing},
+       }, sharing, numbered},
   };
   for (const auto& board : boards) {
     UserFileBuilder users;
-    for (int i = 0; i < 300; ++i) users.addRecord("Zero Cool " + std::to_string(i), "", board.counters(i));
+    for (int i = 0; i < 300; ++i) users.addRecord(board.name(i), "", board.counters(i));
     const PlainPass reference = plainPass(users.bytes, "", board.excluded);
     writeFile(dir.file("users.dat"), users.bytes);
     const UserFile file = openUserFile(dir.file("users.dat"));
