@@ -128,8 +128,9 @@ TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
   const auto rising = [](int i) { return Counters{i + 1, i + 1, i + 1, i + 1, i + 1, i + 1}; };
   const auto numbered = [](int i) { return "Zero Cool " + std::to_string(i); };
   // Every name is seen within the first 40 records and again every 40, so
-  // that later candidates are looked up only where they matter.
-  const auto repeating = [](int i) { return "Zero Cool " + std::to_string(i % 40); };
+  // that later candidates are looked up only where they matter; every other
+  // time in capitals, past the first 8 bytes too.
+  const auto repeating = [](int i) { return (i % 80 < 40 ? "Zero Cool " : "ZERO COOL ") + std::to_string(i % 40); };
   const struct {
     std::string label;
     std::function<Counters(int)> counters;
