@@ -13,6 +13,10 @@
 
 #include "files/file_failure.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillory {
 namespace {
 
@@ -30,6 +34,26 @@ std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
 // The bytes of a name field before its first NUL; nothing when it has none.
+#if defined(__SSE2__)
+// The NULs of 32 bytes at once, 16 at a time: names of every length up to
+// 31 without a branch, which a loop's exit on each length mispredicts. The
+// 64 bytes read lie within the record.
+inline std::uint32_t nulsInThirtyTwo(const char* bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+}
+inline std::optional<std::string_view> nameInField(const char* field) {
+  if (const std::uint32_t nuls = nulsInThirtyTwo(field)) {
+    return std::string_view(field, static_cast<size_t>(std::countr_zero(nuls)));
+  }
+  const std::uint32_t nuls = nulsInThirtyTwo(field + 32) & ((std::uint32_t{1} << (kNameFieldSize - 32)) - 1);
+  if (nuls == 0) return std::nullopt;
+  return std::string_view(field, 32 + static_cast<size_t>(std::countr_zero(nuls)));
+}
+#else
 // Eight bytes are looked at a time: a name is mostly much shorter than its field.
 inline std::optional<std::string_view> nameInField(const char* field) {
   constexpr size_t kWords = kNameFieldSize / 8;
@@ -42,6 +66,7 @@ inline std::optional<std::string_view> nameInField(const char* field) {
   }
   return std::nullopt;
 }
+#endif
 
 // The names still in the tables are copied out of the records' buffer, which
 // the caller reuses; the rest, dropped again within the chunk, never are.
