@@ -21,15 +21,9 @@ namespace quillory {
 namespace {
 
 constexpr size_t kReadSize = kRecordsPerRead * kUserRecordSize;
-constexpr std::align_val_t kPageAlignment{4096};
-
-struct AlignedDelete {
-  void operator()(char* p) const { ::operator delete[](p, kPageAlignment); }
-};
-
-std::unique_ptr<char[], AlignedDelete> allocateReadBuffer() {
-  return std::unique_ptr<char[], AlignedDelete>(static_cast<char*>(::operator new[](kReadSize, kPageAlignment)));
-}
+// The one buffer the pass reads into, page-aligned: zero pages of the
+// program's own, not a mapping made and unmade for each run.
+alignas(4096) char readBuffer[kReadSize];
 
 bool usesAlias(std::string_view nameMode) { return nameMode == "ALIAS"; }
 
@@ -261,7 +255,6 @@ std::int64_t endOfChunksInHole(std::int64_t first, std::int64_t recordCount, con
 
 void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames& excluded, TopTables& tables,
                  FrameSink& frames) {
-  const auto buffer = allocateReadBuffer();
   const std::int64_t length = users.recordCount * static_cast<std::int64_t>(kUserRecordSize) + users.tailBytes;
   Hole hole = nextHole(users.file, 0, length);
   ReadOnce pass;
@@ -280,7 +273,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
       continue;
     }
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
-    const std::span<char> chunk(buffer.get(), count * kUserRecordSize);
+    const std::span<char> chunk(readBuffer, count * kUserRecordSize);
     readOnceAt(users.file, pass, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
     const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables);
     advance(frames, offered);
