@@ -23,6 +23,7 @@
 #include "base/run_failure.h"
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
+#include "testing/file_calls.h"
 #include "testing/plain_pass.h"
 
 namespace quillory {
@@ -293,48 +294,44 @@ TEST_F(UserFileRunTest, RecordWithoutANameStopsTheRunAfterTheFramesBeforeIt) {
                            ": record 1, at byte 0, has no NUL ending its alias\n");
 }
 
-TEST_F(UserFileRunTest, UserFileOfMoreThanTwoGibibytesIsReadToTheEnd) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs a sparse file, which only a POSIX file system makes by seeking";
-#else
+// Records past 2 GiB and past 4 GiB, where an offset cut to 32 bits (or its
+// high half lost) would read the records at the front again: read where they
+// are, on every host. Sparse, so the file takes no room.
+TEST_F(UserFileRunTest, RecordsPastTwoAndFourGibibytesAreReadWhereTheyAre) {
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  const auto record = [](const std::string& name, int calls) {
+    return UserFileBuilder().addRecord(name, "", {.calls = calls}).bytes;
+  };
+  const struct {
+    std::string label;
+    std::int64_t size;
+    std::vector<std::int64_t> offsets;
+    std::vector<std::string> records;
+    std::vector<ExpectedRow> first;
+  } boards[] = {
+      {"past 2 GiB", 2 * kGiB + 2048, {0, 2 * kGiB}, {record("Front", 3), record("Near", 1) + record("End", 2)},
+       {{whole("Front", 3), kEmptyWhole, kEmptyWhole},
+        {whole("End", 2), kEmptyWhole, kEmptyWhole},
+        {whole("Near", 1), kEmptyWhole, kEmptyWhole}}},
+      {"past 4 GiB", 4 * kGiB + (2 << 20), {0, 4 * kGiB - 1024, 4 * kGiB, 4 * kGiB + (1 << 20) + 3 * 1024},
+       {record("Front", 3), record("Below", 4), record("Above", 5), record("Beyond", 6)},
+       {{whole("Beyond", 6), kEmptyWhole, kEmptyWhole},
+        {whole("Above", 5), kEmptyWhole, kEmptyWhole},
+        {whole("Below", 4), kEmptyWhole, kEmptyWhole},
+        {whole("Front", 3), kEmptyWhole, kEmptyWhole}}},
+  };
   board.writeStandardConfig();
-  board.writeUsers("");
-  // Sparse: zero records up to 2 GiB, then two real ones.
-  const std::string last = UserFileBuilder()
-                               .addRecord("Near", "", {.calls = 1})
-                               .addRecord("End", "", {.calls = 2})
-                               .bytes;
-  const std::int64_t twoGiB = std::int64_t{1} << 31;
-  {
-    FILE* file = std::fopen(board.usersFile().c_str(), "r+b");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fseeko(file, twoGiB, SEEK_SET), 0);
-    ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
-    std::fclose(file);
+  board.writeUsers("");  // the folders
+  for (const auto& users : boards) {
+    ASSERT_TRUE(writeSparse(board.usersFile(), users.size, users.offsets, users.records)) << users.label;
+    const RunResult result = runQuillory(board.dir.path.string());
+    EXPECT_EQ(result.status, 0) << users.label;
+    EXPECT_EQ(result.out, std::string(kBanner)) << users.label;
+    EXPECT_EQ(bulletin(), expectedBulletin({}, users.first, {}))
+        << users.label << ": the records past the first were not read where they are";
   }
-  const RunResult result = runQuillory(board.dir.path.string());
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kBanner));
-  EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("End", 2), kEmptyWhole, kEmptyWhole},
-                                              {whole("Near", 1), kEmptyWhole, kEmptyWhole}}, {}));
-#endif
+  std::filesystem::remove(board.usersFile());
 }
-
-#ifndef _WIN32
-// Writes `records` at each of `offsets` of a file of `size` bytes, the rest
-// left a hole.
-void writeSparse(const std::string& path, std::int64_t size, const std::vector<std::int64_t>& offsets,
-                 const std::vector<std::string>& records) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    ASSERT_EQ(pwrite(fd, records[i].data(), records[i].size(), static_cast<off_t>(offsets[i])),
-              static_cast<ssize_t>(records[i].size()));
-  }
-  close(fd);
-}
-#endif
 
 // Holes are not read, and make no difference: a sparse file gives the
 // bulletin and the console of the same bytes written whole.
@@ -350,7 +347,7 @@ TEST_F(UserFileRunTest, SparseUserFileGivesWhatItsBytesWrittenWholeGive) {
       UserFileBuilder().addRecord("Last", "", {.calls = 1}).addRecord("Very Last", "", {.downloads = 4}).bytes};
   board.writeStandardConfig();
   board.writeUsers("");
-  writeSparse(board.usersFile(), size, offsets, records);
+  ASSERT_TRUE(writeSparse(board.usersFile(), size, offsets, records));
   std::string whole(static_cast<size_t>(size), '\0');
   for (size_t i = 0; i < offsets.size(); ++i) whole.replace(static_cast<size_t>(offsets[i]), records[i].size(), records[i]);
   Board dense;
