@@ -40,10 +40,8 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64
 std::uint64_t prefixKeyOf(std::string_view name);
 
 // Whether the record's full name or alias (each up to its NUL; a field
-// without one matches nothing) is one of the excluded names. With no names
-// it costs one test.
-// Notes in `excluded` which names matched. With no names it costs one test.
-// `fields` says which of them may be (from fieldsMayBeExcluded); the others
+// without one matches nothing) is one of the excluded names; notes in
+// `excluded` which names matched. `fields` says which of them may be (from fieldsMayBeExcluded); the others
 // are not looked at.
 bool isExcludedByName(ExcludedNames& excluded, UserRecord record, unsigned fields);
 
