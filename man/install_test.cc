@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "testing/board.h"
+#include "view/png_view.h"
 
 namespace quillory {
 namespace {
@@ -40,6 +41,14 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   }
   EXPECT_EQ(runProgram((prefix.path / "bin/quillory-view").string(), prefix.path.string(), {"--version"}).out,
             "quillory-view 1.0.0\n");
+  // The viewer's page offers --png only where the viewer installed draws pictures.
+  const RunResult page =
+      runProgram("/bin/gzip", prefix.path.string(), {"-dc", (prefix.path / "share/man/man1/quillory-view.1.gz").string()});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.find("\\-\\-png") != std::string::npos, view::pngAvailable());
+  EXPECT_EQ(page.out.find("\n.\\\" [picture\n"), std::string::npos);
+  EXPECT_EQ(page.out.find("\n.\\\" picture]\n"), std::string::npos);
+  EXPECT_NE(page.out.find("\\-\\-html"), std::string::npos);
   // The example board runs as it is, and the README's picture is beside it.
   EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory/docs/sample-bulletin.png"));
   ScratchDir board;

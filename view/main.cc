@@ -35,7 +35,9 @@ constexpr std::string_view kUsage =
     "\n"
     "  --color=WHEN     colours always, never, or auto (only on a terminal)\n"
     "  --html OUT.html  write a self-contained web page of the bulletin\n"
+#ifdef QUILLORY_HAVE_ANSILOVE
     "  --png OUT.png    draw a PNG picture of the bulletin (needs libansilove)\n"
+#endif
     "                   (OUT - is standard output)\n"
     "  --title TEXT     the web page's title (by default the bulletin's file\n"
     "                   name, or Bulletin for standard input)\n"
@@ -61,6 +63,10 @@ void pause(bool colours) {
   }
   writeStdout(isDumbTerminal() ? "\r" + std::string(kPrompt.size(), ' ') + "\r" : std::string("\r\x1b[2K"));
 }
+
+// A build without libansilove says so of --png, a command line it cannot
+// take, and its help says nothing of it.
+constexpr std::string_view kNoPictures = "--png: this build has no picture support (it needs libansilove)";
 
 enum class ColourWhen { Auto, Always, Never };
 
@@ -109,6 +115,10 @@ Options parseArguments(int argc, char** argv) {
       optionsEnded = true;
     } else if (!optionsEnded && answersAtOnce(arg)) {
       if (options.answer.empty()) options.answer = arg;
+    } else if (!optionsEnded && arg == "--png" && !pngAvailable()) {
+      // Its file name is taken, so that nothing after it is misread.
+      if (options.usageError.empty()) options.usageError = kNoPictures;
+      if (i + 1 < argc) ++i;
     } else if (!optionsEnded && (arg == "--html" || arg == "--png")) {
       if (i + 1 == argc) {
         refuse(std::string(arg) + " needs a file name");
@@ -174,7 +184,6 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!options.usageError.empty()) throw UsageError(options.usageError);
-  if (!options.png.empty() && !pngAvailable()) drawPng("");
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
   const FileContents bulletin = readBulletin(options.file);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/board.h"
 #include "testing/png_file.h"
 
@@ -33,8 +35,13 @@ TEST(PngViewTest, PictureOfABulletin) {
   ASSERT_EQ(runQuillory(board.dir.path.string()).status, 0);
   const RunResult result = runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--png", "top15.png", "TOP15.BBS"});
   if (!pngAvailable()) {
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quillory-view: --png is not available in this build (it needs libansilove)\n");
+    // A command line this build cannot take, whatever follows.
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "quillory-view: --png: this build has no picture support (it needs libansilove)\n");
+    EXPECT_FALSE(std::filesystem::exists(board.dir.file("top15.png")));
+    const RunResult last = runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"TOP15.BBS", "--png"});
+    EXPECT_EQ(last.status, 2);
+    EXPECT_EQ(last.err, result.err);
     GTEST_SKIP() << "built without libansilove";
   }
   ASSERT_EQ(result.status, 0) << result.err;

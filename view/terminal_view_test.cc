@@ -109,7 +109,9 @@ TEST_F(ViewRunTest, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: quillory-view [OPTION]... FILE\n"));
   EXPECT_EQ(view({"-h"}).out, help.out);
   EXPECT_NE(help.out.find("--html OUT.html"), std::string::npos);
-  EXPECT_NE(help.out.find("--png OUT.png"), std::string::npos);
+  // Only a build that draws pictures offers them.
+  EXPECT_EQ(help.out.find("--png") != std::string::npos, pngAvailable());
+  EXPECT_EQ(view({"--png", "x.png", "--help"}).out, help.out);
   // The first of them answers, whatever else is there.
   EXPECT_EQ(view({"--bogus", "--help"}).out, help.out);
   EXPECT_EQ(view({"--version", "-h", "x", "y"}).out, "quillory-view 1.0.0\n");
@@ -299,8 +301,10 @@ TEST(WindowsViewTest, ShowsTheBulletin) {
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_NE(readFile(dir.file("b.html")).find("<span class=\"f15 b0\">\u250C\u2500\u2510 hi\n"), std::string::npos);
   const RunResult picture = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--png", "b.png", "B.BBS"});
-  EXPECT_EQ(picture.status, 1);
-  EXPECT_EQ(picture.err, "quillory-view: --png is not available in this build (it needs libansilove)\r\n");
+  EXPECT_EQ(picture.status, 2);
+  EXPECT_EQ(picture.err, "quillory-view: --png: this build has no picture support (it needs libansilove)\r\n");
+  const RunResult help = runWindowsProgram(QUILLORY_VIEW_BINARY, dir.path, {"--help"});
+  EXPECT_EQ(help.out.find("--png"), std::string::npos);
 }
 
 // Pipes and devices have no identity to compare: the page of a bulletin
