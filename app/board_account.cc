@@ -3,17 +3,16 @@
 #include <optional>
 #include <vector>
 
-#include "app/user_database.h"
 #include "base/run_failure.h"
 #include "base/shown_text.h"
 #include "files/dos_path.h"
 #include "files/file_failure.h"
 #include "files/path_trust.h"
+#include "files/user_database.h"
 
 namespace quillory {
 
 // The platform's part, in board_account_posix.cc.
-bool runsAsRoot();
 // Becomes `user`: its groups, its group, then the user itself, and checks
 // that root cannot be had back. Empty on success, else why not.
 std::string becomeAccount(std::uint32_t user, std::uint32_t configGroup);
@@ -45,23 +44,18 @@ std::string whoText(const Changeable& changeable) {
                    ") or run it as that account");
 }
 
-// The directories a walk depended on: from the current directory, that one
-// and its ancestors first.
-std::vector<WalkedDirectory> directoriesOf(bool fromCurrentDirectory, const std::vector<WalkedDirectory>& walked) {
-  std::vector<WalkedDirectory> directories;
-  if (fromCurrentDirectory) directories = currentDirectoryAndAncestors();
-  directories.insert(directories.end(), walked.begin(), walked.end());
-  return directories;
-}
-
-void checkDirectories(const std::vector<WalkedDirectory>& directories, const FileContents& config) {
-  if (const std::optional<Changeable> changeable = firstChangeable(directories)) refuseRoot(*changeable, config);
-}
+// What a refused link's message offers: the run itself cannot tell where
+// the sysop meant to point it.
+constexpr std::string_view kLinkWayOut = "point the cron line or unit at the link's target, or copy the file there";
 
 }  // namespace
 
-bool actAsBoardAccount(const FileContents& config) {
-  if (!runsAsRoot()) return false;
+WalkRules configurationWalkRules(bool root) {
+  return {root ? WalkTrust::RootMayPass : WalkTrust::AsUser, kLinkWayOut};
+}
+
+bool actAsBoardAccount(const FileContents& config, bool root) {
+  if (!root) return false;
   const FileOwnership& owner = config.origin.ownership;
   if (owner.user != 0) {
     const std::string reason = becomeAccount(owner.user, owner.group);
@@ -69,24 +63,25 @@ bool actAsBoardAccount(const FileContents& config) {
       throw RunFailure("cannot act as uid " + std::to_string(owner.user) + " (" + userName(owner.user) +
                        "), the owner of the configuration " + shownUtf8Text(config.hostPath) + ": " + reason);
     }
+    // A refusal from here on is the account's, not root's: say so.
+    noteActingAs(shownUtf8Text(userName(owner.user)) + ", the owner of the configuration");
     return false;
   }
-  const ChangedBy by = whoCanChangeFile(owner);
+  const ChangedBy by = whoCanChange(owner);
   if (by != ChangedBy::NoOne) refuseRoot({config.hostPath, owner, by}, config);
-  if (!config.origin.held) checkDirectories(directoriesOf(config.origin.fromCurrentDirectory, config.origin.walked), config);
+  if (config.origin.changeable) refuseRoot(*config.origin.changeable, config);
   return true;
 }
 
-void checkBoardPaths(const SiteConfig& site, const FileContents& config) {
-  const HostPath users = lookUpDosPath(site.usersPath, driveRootOf(site, site.usersPath));
-  const HostPath bulletin = lookUpDosPath(site.bulletinPath, driveRootOf(site, site.bulletinPath));
-  // The current directory and its ancestors are checked once a run: with
-  // the configuration's walk when that began there.
-  const bool ancestorsChecked = config.origin.fromCurrentDirectory && !config.origin.held;
-  const bool fromHere = (users.fromCurrentDirectory || bulletin.fromCurrentDirectory) && !ancestorsChecked;
-  std::vector<WalkedDirectory> directories = directoriesOf(fromHere, users.walked);
-  directories.insert(directories.end(), bulletin.walked.begin(), bulletin.walked.end());
-  checkDirectories(directories, config);
+BoardWalks walkBoardAsRoot(const SiteConfig& site, const FileContents& config) {
+  const WalkRules rules{WalkTrust::RootOnly, kLinkWayOut};
+  BoardWalks walks;
+  walks.users = lookUpDosPath(site.usersPath, driveRootOf(site, site.usersPath), TextOrigin::Configuration, rules);
+  if (walks.users->untrusted) refuseRoot(*walks.users->changeable, config);
+  walks.bulletin =
+      lookUpDosPath(site.bulletinPath, driveRootOf(site, site.bulletinPath), TextOrigin::Configuration, rules);
+  if (walks.bulletin->untrusted) refuseRoot(*walks.bulletin->changeable, config);
+  return walks;
 }
 
 }  // namespace quillory

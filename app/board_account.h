@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "config/site_config.h"
+#include "files/dos_path.h"
 #include "files/input_file.h"
 
 namespace quillory {
@@ -10,19 +13,29 @@ namespace quillory {
 // (Linux) whose configuration belongs to another account becomes that
 // account before it opens anything else; one whose configuration is root's
 // stays root only where no other account can change what it reads or where
-// it writes. Runs that are not root's, and every run on Windows, are as
-// they are.
+// it writes, as each walk judges it step by step. Runs that are not root's,
+// and every run on Windows, are as they are.
+
+// How the configuration's walk judges what it passes: for a root run, as
+// one that may still become the configuration's owner.
+WalkRules configurationWalkRules(bool root);
 
 // Called once the configuration is read and before a line of it is parsed:
 // switches a root run to the configuration's owner or, when that is root,
 // checks that no other account can change the configuration or a directory
-// on its way. Returns whether the run goes on as root. Throws RunFailure
-// when it can do neither.
-bool actAsBoardAccount(const FileContents& config);
+// its walk passed. Returns whether the run goes on as root. Throws
+// RunFailure when it can do neither.
+bool actAsBoardAccount(const FileContents& config, bool root);
 
-// For a run that stays root, before a warning is printed and before the
-// user file is opened: checks the directories on the way to the user file
-// and the bulletin in the same way. Throws RunFailure.
-void checkBoardPaths(const SiteConfig& site, const FileContents& config);
+// The user file's and the bulletin's walks of a run that stays root, made
+// before a warning is printed and before the user file is read, each step
+// judged; they are kept for the opens of their own stages.
+struct BoardWalks {
+  std::optional<HostPath> users;
+  std::optional<HostPath> bulletin;
+};
+// Throws RunFailure, as the configuration's, when a folder of either walk
+// is one that another account can change.
+BoardWalks walkBoardAsRoot(const SiteConfig& site, const FileContents& config);
 
 }  // namespace quillory

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/user_database.h"
+#include "files/user_database.h"
 #include "files/file_failure.h"
 
 namespace quillory {
-
-bool runsAsRoot() { return geteuid() == 0; }
 
 std::string becomeAccount(std::uint32_t user, std::uint32_t configGroup) {
   const std::optional<Account> account = accountOf(user);

@@ -4,8 +4,10 @@ namespace quillory {
 
 // Windows has no setuid: the Task Scheduler runs the job as the account
 // the sysop chooses, and the run is that account's from the start.
-bool actAsBoardAccount(const FileContents&) { return false; }
+WalkRules configurationWalkRules(bool) { return {}; }
 
-void checkBoardPaths(const SiteConfig&, const FileContents&) {}
+bool actAsBoardAccount(const FileContents&, bool) { return false; }
+
+BoardWalks walkBoardAsRoot(const SiteConfig&, const FileContents&) { return {}; }
 
 }  // namespace quillory

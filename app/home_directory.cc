@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/user_database.h"
+#include "files/user_database.h"
 #include "base/run_failure.h"
 #include "base/shown_text.h"
 

@@ -85,8 +85,10 @@ void showBanner(Console& console) {
 // The user-file pass: opens the file, says on standard error when it holds
 // no whole record or ends in a piece of one, offers every record and closes
 // it. Returns which file was read.
-FileIdentity scanUserFile(const RunContext& context, TopTables& tables, ProgressSpinner& spinner) {
-  UserFile users = openUserFile(context.site.usersPath, driveRootOf(context.site, context.site.usersPath));
+FileIdentity scanUserFile(const RunContext& context, std::optional<HostPath> walked, TopTables& tables,
+                          ProgressSpinner& spinner) {
+  UserFile users =
+      openUserFile(context.site.usersPath, driveRootOf(context.site, context.site.usersPath), std::move(walked));
   const std::string paths = shownPaths(users.file.hostPath, context.site.usersPath);
   if (users.recordCount == 0) {
     writeError(spinner.console, "warning: the user file " + paths + " holds no whole record; the bulletin lists no one");
@@ -191,23 +193,25 @@ int runQuillory(std::string_view commandLine, Console& console) {
     showBanner(console);
 
     context.stage = ErrorStage::NoConfig;
-    const FileContents config = readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes);
+    const bool root = runsAsRoot();
+    const FileContents config =
+        readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes, configurationWalkRules(root));
     // A root run becomes the board's account here, before it opens anything else.
-    const bool stillRoot = actAsBoardAccount(config);
+    const bool stillRoot = actAsBoardAccount(config, root);
     context.site = loadSiteConfig(config, context.configLookup);
     useHomeDirectories(context.site);
-    if (stillRoot) checkBoardPaths(context.site, config);
+    BoardWalks walks = stillRoot ? walkBoardAsRoot(context.site, config) : BoardWalks{};
     for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
 
     context.stage = ErrorStage::NoUsersDat;
     TopTables tables;
-    const FileIdentity users = scanUserFile(context, tables, spinner);
+    const FileIdentity users = scanUserFile(context, std::move(walks.users), tables, spinner);
 
     context.stage = ErrorStage::NoBulletin;
     // A bulletin written to the console itself (/dev/stdout) follows the frames.
     flushConsole(console);
     const std::vector<ProtectedFile> inputs = {{config.identity, "the configuration"}, {users, "the user file"}};
-    for (const std::string& warning : writeBulletin(context.site, inputs, tables)) {
+    for (const std::string& warning : writeBulletin(context.site, inputs, tables, std::move(walks.bulletin))) {
       writeError(console, "warning: " + warning);
     }
     erase(spinner);

@@ -92,7 +92,7 @@ TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
   ASSERT_EQ(chown(board.dir.file("quillory.cfg").c_str(), kOtherUser, kOtherGroup), 0);
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   expectRefused(runQuillory(board.dir.path.string()), "THEIRS\\TOP15.BBS",
-                "theirs/../important.conf (THEIRS\\TOP15.BBS): Permission denied");
+                "theirs/../important.conf (THEIRS\\TOP15.BBS): Permission denied" + actingAs(kOtherUser));
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
 }
 
@@ -597,7 +597,7 @@ void setUpSharedBoard(Board& board) {
   writeFile(board.dir.file("victim"), "keep me");
   ASSERT_EQ(chown(board.dir.file("victim").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink(board.dir.file("victim"), board.dir.path / "swap");
-  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), kThirdUser, kThirdUser), 0);
+  ASSERT_EQ(lchown(board.dir.file("swap").c_str(), unusedIds().thirdUser, unusedIds().group), 0);
   board.writeStandardConfig();
   ASSERT_EQ(chown(board.dir.file("quillory.cfg").c_str(), kOtherUser, kOtherGroup), 0);
 }

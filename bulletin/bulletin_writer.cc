@@ -138,10 +138,11 @@ std::string shownName(std::string_view name) {
 }
 
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
-                                       const TopTables& tables) {
+                                       const TopTables& tables, std::optional<HostPath> walked) {
   const std::string bulletin = renderBulletin(site, tables);
-  OutputFile file =
-      openForWriting(site.bulletinPath, "the bulletin", protectedFiles, driveRootOf(site, site.bulletinPath));
+  OutputFile file = walked ? openWalkedForWriting(std::move(*walked), site.bulletinPath, "the bulletin", protectedFiles)
+                           : openForWriting(site.bulletinPath, "the bulletin", protectedFiles,
+                                            driveRootOf(site, site.bulletinPath));
   writeBytes(file, bulletin);
   closeFile(file);
   return file.warnings;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,7 +33,9 @@ std::string shownName(std::string_view name);
 // the new one is complete; returns the warnings of the write. Throws
 // RunFailure when it cannot be written or the path leads to one of
 // `protectedFiles`.
+// `walked`, when given, is the path's walk, made before (by a run that
+// stays root).
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
-                                       const TopTables& tables);
+                                       const TopTables& tables, std::optional<HostPath> walked = std::nullopt);
 
 }  // namespace quillory

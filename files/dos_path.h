@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -21,7 +22,12 @@ namespace quillory {
 // directory that can be listed. The path is walked one component at a time
 // from a directory descriptor, each opened without following links; a link
 // is followed only when it belongs to root or to the user running the
-// program, and what is checked is what is opened. Where /proc is mounted, a
+// program, and what is checked is what is opened. A root walk judges each
+// step on what it has just pinned, by the rules of path_trust.h: each
+// directory as it enters it (and, from the current directory, that one and
+// every one above it), a link only in a folder no other account can
+// change, and in a sticky folder that others may add to only root's own
+// entries by their exact names. Where /proc is mounted, a
 // path through /dev/stdout, /dev/fd/N or /proc/self/fd/N names a descriptor
 // the process was given. On Windows the path is native: the
 // drive is kept, both separators work and the file system's own lookup
@@ -45,10 +51,12 @@ struct Unusable {
 };
 // No entry has the last name: the directory that would hold it, pinned for
 // lookups only (not open on Windows), and the name as spelled, which may be
-// created.
+// created; in a sticky folder that other accounts may add to (a root walk),
+// only by an exclusive create, never over what another account put there.
 struct Missing {
   FileDescriptor directory;
   std::string name;
+  bool exclusiveOnly = false;
 };
 // An entry has the last name (after the links at the end of the path): its
 // directory and name, the entry itself pinned and never followed (neither
@@ -60,11 +68,23 @@ struct Found {
   FileDescriptor entry;
   FileKind kind = FileKind::Other;
   FileIdentity identity;
+  // A root walk: the entry is in a folder that another account can change,
+  // and has this many hard links.
+  bool inChangeableFolder = false;
+  std::uint64_t hardLinks = 1;
 };
 // One of the process's own descriptors (/dev/stdout): a copy of it, read or
 // written as it is.
 struct Held {
   FileDescriptor fd;
+};
+
+// How a walk judges what it passes (see path_trust.h), and what a refused
+// link's message offers as the way out ("ACCOUNT" standing for the account
+// that can change its folder).
+struct WalkRules {
+  WalkTrust trust = WalkTrust::AsUser;
+  std::string_view linkWayOut;
 };
 
 struct HostPath {
@@ -73,10 +93,11 @@ struct HostPath {
   std::string path;
   // `path` with the links at its end followed: the file itself.
   std::string linkedPath;
-  // The directories the walk entered, in order, as it found them; the walk
-  // began in the current directory when `fromCurrentDirectory` (POSIX).
-  std::vector<WalkedDirectory> walked;
-  bool fromCurrentDirectory = false;
+  // A root walk: the first folder it passed that another account can
+  // change (the current directory's ancestors first), and whether that
+  // refused it (WalkTrust::RootOnly; the state is then Unusable).
+  std::optional<Changeable> changeable;
+  bool untrusted = false;
 #ifdef _WIN32
   // The whole path for the wide-character calls.
   std::wstring nativePath;
@@ -87,7 +108,7 @@ struct HostPath {
 // stands for (a DOS emulator's drive C:); the path is then found below it.
 // `origin` says where the path came from, for how a reason shows its names.
 HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot = {},
-                       TextOrigin origin = TextOrigin::Configuration);
+                       TextOrigin origin = TextOrigin::Configuration, const WalkRules& rules = {});
 
 #ifndef _WIN32
 // Opens what lookUpDosPath found, with `flags`, never following a link, and

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "base/ascii.h"
 #include "base/shown_text.h"
 #include "files/file_failure.h"
+#include "files/user_database.h"
 
 namespace quillory {
 namespace {
@@ -23,6 +25,7 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // /proc's own directory, where /proc/self is the one link walked through.
 constexpr ino_t kProcRootInode = 1;
+constexpr char kParentDirectory[] = "..";
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -47,16 +50,21 @@ std::string givenFolder(const std::vector<std::string_view>& components, size_t 
   return folder;
 }
 
+std::optional<std::string> currentDirectoryName() {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return std::nullopt;
+  return std::string(cwd);
+}
+
 // The folder a name was looked for in, as a message names it: absolute, as
 // cron and systemd start in a folder the sysop did not choose; "." and the
 // like stay where the current directory has no name.
 std::string folderForMessage(const std::string& folder) {
   if (folder.starts_with('/')) return folder;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return folder;
-  std::string absolute = cwd;
-  if (folder != kThisDirectory) appendComponent(absolute, folder);
-  return absolute;
+  std::optional<std::string> absolute = currentDirectoryName();
+  if (!absolute) return folder;
+  if (folder != kThisDirectory && !folder.empty()) appendComponent(*absolute, folder);
+  return *absolute;
 }
 
 // One name still to walk: from the configured path, matched ignoring case
@@ -102,9 +110,11 @@ std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int
 }
 
 // The entry that `step` names in `dir`, opened for lookups only and never
-// followed; `name` becomes the entry's own name. Not open when there is none
-// (errno ENOENT) or it cannot be opened.
-FileDescriptor openEntry(int dir, Step& step) {
+// followed; `name` becomes the entry's own name, and `exact` says whether
+// it is spelled so. Not open when there is none (errno ENOENT) or it cannot
+// be opened.
+FileDescriptor openEntry(int dir, Step& step, bool& exact) {
+  exact = true;
   FileDescriptor entry(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (entry.isOpen() || errno != ENOENT || step.fromLink || step.name == kThisDirectory || step.name == "..") return entry;
   int error = 0;
@@ -116,6 +126,7 @@ FileDescriptor openEntry(int dir, Step& step) {
     return entry;
   }
   step.name = *match;
+  exact = false;
   return FileDescriptor(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -150,9 +161,25 @@ bool isProcRoot(int dir) {
   return fstat(dir, &info) == 0 && info.st_ino == kProcRootInode && isInProc(dir);
 }
 
+FileOwnership ownershipOf(const struct stat& info) {
+  return {static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
+          static_cast<std::uint32_t>(info.st_mode)};
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// How a root walk may take entries from the directory it is in.
+enum class Folder { Unchangeable, Changeable, OpenSticky };
+
 // The walk's state: where it is, what is left, and what a message shows.
 struct Walk {
+  Walk(const WalkRules& rules, HostPath& host) : rules(rules), host(host) {}
+  const WalkRules& rules;
+  HostPath& host;
+  std::vector<std::string_view> components;  // of the configured path
   FileDescriptor dir;
+  FileOwnership dirOwnership;  // a root walk's, of `dir`
+  Folder folder = Folder::Unchangeable;
   std::string at;             // `dir` as a message names it; empty for the current directory
   std::vector<Step> pending;  // the next name last
   size_t configuredLeft = 0;  // how many names of the configured path are still pending
@@ -161,33 +188,169 @@ struct Walk {
   // names have gone: ".." there stays at the folder, as C:\.. is C:\ on DOS.
   // Negative without a drive.
   int belowDrive = -1;
+  std::string linked;  // where the links at the end of the path lead, for messages
+  TextOrigin origin = TextOrigin::Configuration;  // of the configured path, for messages
+  bool done = false;
 };
 
-FileOwnership ownershipOf(const struct stat& info) {
-  return {static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
-          static_cast<std::uint32_t>(info.st_mode)};
+bool isRootWalk(const Walk& walk) { return walk.rules.trust != WalkTrust::AsUser; }
+
+// "bbs", "group bbs" or "every account": who can change a folder.
+std::string whoCanChangeText(const Changeable& changeable) {
+  switch (changeable.by) {
+    case ChangedBy::Owner:
+      return userName(changeable.ownership.user);
+    case ChangedBy::Group:
+      return "group " + groupName(changeable.ownership.group);
+    case ChangedBy::Everyone:
+    case ChangedBy::NoOne:
+      break;
+  }
+  return "every account";
+}
+
+// Notes a folder that another account can change; in a walk that may not
+// pass one, that refuses the walk (the run's own message says why).
+std::string noteChangeable(Walk& walk, Changeable changeable) {
+  if (!walk.host.changeable) walk.host.changeable = std::move(changeable);
+  if (walk.rules.trust != WalkTrust::RootOnly) return {};
+  walk.host.untrusted = true;
+  return shownUtf8Text(walk.host.changeable->shown) + " can be changed by " + whoCanChangeText(*walk.host.changeable);
+}
+
+// A root walk judges each directory as it enters it.
+std::string judgeEntered(Walk& walk, const struct stat& info, const std::string& shown) {
+  if (!isRootWalk(walk)) return {};
+  walk.dirOwnership = ownershipOf(info);
+  const ChangedBy by = whoCanChange(walk.dirOwnership);
+  walk.folder = isOpenStickyFolder(walk.dirOwnership) ? Folder::OpenSticky
+                : by == ChangedBy::NoOne              ? Folder::Unchangeable
+                                                      : Folder::Changeable;
+  if (walk.folder != Folder::Changeable) return {};
+  return noteChangeable(walk, {shown, walk.dirOwnership, by});
 }
 
 // Starts the walk (again) at the root directory, which it then depends on.
-std::string enterRoot(Walk& walk, HostPath& host) {
+std::string enterRoot(Walk& walk) {
   walk.dir = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat info;
   if (!walk.dir.isOpen() || fstat(walk.dir.get(), &info) != 0) return systemReason(errno);
   walk.at.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict)
-  host.walked.push_back({walk.at, ownershipOf(info)});
-  return {};
+  return judgeEntered(walk, info, walk.at);
 }
+
+// The name of the current directory's ancestor `depth` folders up, of
+// `levels` below the root, for a message: from getcwd() where it agrees.
+std::string ancestorName(size_t depth, size_t levels) {
+  const std::optional<std::string> cwd = currentDirectoryName();
+  const size_t names = !cwd || *cwd == "/" ? 0 : static_cast<size_t>(std::count(cwd->begin(), cwd->end(), '/'));
+  if (cwd && names == levels) {
+    std::string name = *cwd;
+    for (size_t i = 0; i < depth; ++i) name = parentOf(name);
+    return name;
+  }
+  if (depth == 0) return kThisDirectory;
+  std::string name = kParentDirectory;
+  for (size_t i = 1; i < depth; ++i) name += std::string("/") + kParentDirectory;
+  return name;
+}
+
+// Who can change a folder on the way: an open sticky folder holds for root
+// what belongs to root, and what does not is judged as itself.
+ChangedBy whoCanChangeOnTheWay(const FileOwnership& folder) {
+  return isOpenStickyFolder(folder) ? ChangedBy::NoOne : whoCanChange(folder);
+}
+
+// A root walk from the current directory depends on it and on every folder
+// above it, each reached through ".."; one that cannot be reached or
+// described refuses the walk. The highest that another account can change
+// is the one noted.
+std::string judgeCurrentDirectory(Walk& walk) {
+  struct stat info;
+  if (fstat(walk.dir.get(), &info) != 0) return systemReason(errno);
+  std::optional<Changeable> highest;
+  size_t highestDepth = 0;
+  if (const ChangedBy by = whoCanChangeOnTheWay(ownershipOf(info)); by != ChangedBy::NoOne) {
+    highest = Changeable{{}, ownershipOf(info), by};
+  }
+  FileDescriptor at(openat(walk.dir.get(), kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat below = info;
+  size_t depth = 0;
+  for (;;) {
+    if (!at.isOpen()) return systemReason(errno);
+    FileDescriptor parent(openat(at.get(), kParentDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (!parent.isOpen() || fstat(parent.get(), &above) != 0) return systemReason(errno);
+    if (isSameFile(above, below)) break;
+    ++depth;
+    if (const ChangedBy by = whoCanChangeOnTheWay(ownershipOf(above)); by != ChangedBy::NoOne) {
+      highest = Changeable{{}, ownershipOf(above), by};
+      highestDepth = depth;
+    }
+    at = std::move(parent);
+    below = above;
+  }
+  walk.at.clear();
+  if (highest) {
+    highest->shown = ancestorName(highestDepth, depth);
+    if (std::string refused = noteChangeable(walk, std::move(*highest)); !refused.empty()) return refused;
+  }
+  return judgeEntered(walk, info, kThisDirectory);
+}
+
+// Starts the walk at the root directory or at the current one.
+std::string startWalk(Walk& walk, bool fromRoot) {
+  if (fromRoot) return enterRoot(walk);
+  walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!walk.dir.isOpen()) return systemReason(errno);
+  return isRootWalk(walk) ? judgeCurrentDirectory(walk) : std::string();
+}
+
+// The folder the walk is in, as a message names it.
+std::string shownFolder(const Walk& walk) { return shownUtf8Text(folderForMessage(walk.at.empty() ? kThisDirectory : walk.at)); }
 
 std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
   return shownUtf8Text(shown) + " is a link owned by uid " + std::to_string(owner) +
          "; only links of root or of the running user are followed";
 }
 
+// A link of root's in a folder another account can change: that account
+// could have moved it there from anywhere.
+std::string linkInChangeableFolder(const Walk& walk, const std::string& shown) {
+  const ChangedBy by = whoCanChange(walk.dirOwnership);
+  std::string wayOut(walk.rules.linkWayOut);
+  const size_t account = wayOut.find("ACCOUNT");
+  if (account != std::string::npos && by == ChangedBy::Owner) {
+    wayOut.replace(account, 7, shownUtf8Text(userName(walk.dirOwnership.user)));
+  }
+  return shownUtf8Text(shown) + " is a link in " + shownFolder(walk) + ", a folder that " +
+         whoCanChangeText({walk.at, walk.dirOwnership, by}) +
+         " can change; a run as root follows a link only in a folder that no other account can change: " + wayOut;
+}
+
+// A root walk's judgement of the entry it has just pinned in its folder;
+// empty when the walk may take it.
+std::string judgeEntry(const Walk& walk, const struct stat& info, bool exact, const std::string& shown,
+                       const std::string& spelled) {
+  if (!isRootWalk(walk)) return {};
+  if (walk.folder == Folder::OpenSticky) {
+    const std::string where = ", in " + shownFolder(walk) + ", a sticky folder that other accounts can add to; a run "
+                              "as root takes from it only root's own entries, by their exact names";
+    if (!exact) return shownUtf8Text(shown) + " matches \"" + shownUtf8Text(spelled) + "\" only ignoring case" + where;
+    if (!holdsForRoot(walk.dirOwnership, ownershipOf(info))) {
+      return shownUtf8Text(shown) + " belongs to " + shownUtf8Text(userName(info.st_uid)) + where;
+    }
+  }
+  if (S_ISLNK(info.st_mode) && walk.folder == Folder::Changeable) return linkInChangeableFolder(walk, shown);
+  return {};
+}
+
 // Reads the link `entry` into `target` and puts what it names in front of
 // the rest of the walk. Returns a problem, or nothing when the walk can go on.
-std::string followLink(Walk& walk, HostPath& host, const FileDescriptor& entry, const struct stat& info,
-                       const std::string& shown, std::string& target) {
-  if (info.st_uid != geteuid() && info.st_uid != 0) return linkOwnerProblem(shown, info.st_uid);
+std::string followLink(Walk& walk, const FileDescriptor& entry, const struct stat& info, const std::string& shown,
+                       std::string& target) {
+  const uid_t running = isRootWalk(walk) ? 0 : geteuid();
+  if (info.st_uid != running && info.st_uid != 0) return linkOwnerProblem(shown, info.st_uid);
   if (++walk.hops > kMaxLinkHops) return systemReason(ELOOP);
   target.assign(kMaxPathBytes + 1, '\0');
   const ssize_t length = readlinkat(entry.get(), "", target.data(), target.size());
@@ -196,12 +359,11 @@ std::string followLink(Walk& walk, HostPath& host, const FileDescriptor& entry, 
   target.resize(static_cast<size_t>(length));
   if (target.empty()) return systemReason(ENOENT);
   if (target.front() == '/') {
-    const std::string problem = enterRoot(walk, host);
+    const std::string problem = enterRoot(walk);
     if (!problem.empty()) return problem;
   }
   std::vector<Step> names;
-  size_t start = 0;
-  while (start < target.size()) {
+  for (size_t start = 0; start < target.size();) {
     const size_t end = std::min(target.find('/', start), target.size());
     if (end > start) names.push_back({target.substr(start, end - start), true});
     start = end + 1;
@@ -237,42 +399,123 @@ std::variant<Unusable, Missing, Found, Held> ownDescriptor(std::string_view name
   return Held{std::move(copy)};
 }
 
+// Ends the walk with `state`.
+void finish(Walk& walk, std::variant<Unusable, Missing, Found, Held> state) {
+  walk.host.state = std::move(state);
+  walk.done = true;
+}
 
-}  // namespace
+// Ends the walk unusable: the names not walked are added as spelled.
+void fail(Walk& walk, std::string reason) {
+  for (size_t i = walk.components.size() - walk.configuredLeft; i < walk.components.size(); ++i) {
+    appendComponent(walk.host.path, walk.components[i]);
+  }
+  finish(walk, Unusable{std::move(reason)});
+}
 
-HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin) {
-  std::string_view trimmed = withoutTrailingBlanks(dosPath);
-  std::string_view rest = trimmed;
-  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
-  // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its host folder.
-  const bool fromRoot = driveRoot.empty() ? !rest.empty() && isDosSeparator(rest.front()) : driveRoot.front() == '/';
-  const std::vector<std::string_view> components = dosComponents(rest);
-  HostPath host;
-  if (!driveRoot.empty()) {
-    host.path = driveRoot;
-  } else if (fromRoot) {
-    host.path.push_back('/');
+// With a mapped drive, the drive's folder is the floor: a ".." there names
+// the folder itself. False when the step is to be left out.
+bool keepStep(Walk& walk, Step& step, bool last) {
+  if (step.fromLink || walk.belowDrive < 0) return true;
+  if (step.name == "..") {
+    if (walk.belowDrive > 0) {
+      --walk.belowDrive;
+      return true;
+    }
+    if (!last) return false;
+    step.name = kThisDirectory;
+  } else if (step.name != kThisDirectory) {
+    ++walk.belowDrive;
   }
-  const auto appendRest = [&](size_t from) {
-    for (size_t i = from; i < components.size(); ++i) appendComponent(host.path, components[i]);
-  };
-  std::string problem = formProblem(trimmed, components);
-  Walk walk;
-  host.fromCurrentDirectory = !fromRoot;
-  if (problem.empty() && fromRoot) {
-    problem = enterRoot(walk, host);
-  } else if (problem.empty()) {
-    walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!walk.dir.isOpen()) problem = systemReason(errno);
+  return true;
+}
+
+// No entry has the name: the last one may be created; any other ends the walk.
+void takeMissing(Walk& walk, const Step& step, const std::string& spelled, int error, bool last) {
+  const bool configured = !step.fromLink;
+  // A number this process holds no descriptor of names nothing to create.
+  if (last && isInProc(walk.dir.get()) && isOwnDescriptorDirectory(walk.dir.get())) {
+    return fail(walk, shownUtf8Text(configured ? walk.host.path : step.name) + " names no descriptor the program was given");
   }
-  if (!problem.empty()) {
-    host.state = Unusable{std::move(problem)};
-    appendRest(0);
-    return host;
+  if (error == ENOENT && last) {
+    return finish(walk, Missing{std::move(walk.dir), step.name, walk.folder == Folder::OpenSticky});
   }
-  for (auto it = components.rbegin(); it != components.rend(); ++it) walk.pending.push_back({std::string(*it)});
-  walk.configuredLeft = components.size();
-  // The drive's host folder is walked first, as written, by the same rules as a link.
+  if (error != ENOENT || !configured) return fail(walk, systemReason(error));
+  const size_t walked = walk.components.size() - walk.configuredLeft - 1;
+  fail(walk, noEntryReason(spelled, folderForMessage(parentOf(walk.host.path)), walk.origin,
+                           givenFolder(walk.components, walked)));
+}
+
+// A link of /proc: a descriptor of this process stands for itself; no
+// other link of /proc names a path that can be walked.
+void takeProcLink(Walk& walk, const Step& step, const std::string& shown, bool last) {
+  if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
+    return fail(walk, shownUtf8Text(shown) + " is a link of /proc that names no file to follow");
+  }
+  finish(walk, ownDescriptor(step.name, shown));
+}
+
+// The last entry of the path, pinned.
+void takeFound(Walk& walk, const Step& step, FileDescriptor entry, const struct stat& info) {
+  const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  finish(walk, Found{std::move(walk.dir), step.name, std::move(entry), kindOfMode(info.st_mode), identity,
+                     walk.folder == Folder::Changeable, static_cast<std::uint64_t>(info.st_nlink)});
+}
+
+// Goes into the directory `entry`, which a root walk then judges.
+std::string enterDirectory(Walk& walk, FileDescriptor entry, const struct stat& info, const Step& step) {
+  if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
+  walk.dir = std::move(entry);
+  if (!step.fromLink) {
+    walk.at = walk.host.path;
+  } else {
+    appendComponent(walk.at, step.name);
+  }
+  return judgeEntered(walk, info, walk.at);
+}
+
+// Takes the next name of the walk.
+void takeStep(Walk& walk) {
+  Step step = std::move(walk.pending.back());
+  walk.pending.pop_back();
+  const bool configured = !step.fromLink;
+  if (configured) --walk.configuredLeft;
+  const bool last = walk.pending.empty();
+  if (!keepStep(walk, step, last)) return;
+  const std::string spelled = step.name;
+  bool exact = true;
+  FileDescriptor entry = openEntry(walk.dir.get(), step, exact);
+  const int error = errno;
+  if (configured) appendComponent(walk.host.path, entry.isOpen() ? step.name : spelled);
+  if (!entry.isOpen()) return takeMissing(walk, step, spelled, error, last);
+  struct stat info;
+  if (fstat(entry.get(), &info) != 0) return fail(walk, systemReason(errno));
+  const std::string shown = configured ? walk.host.path : walk.linked.empty() ? step.name : walk.linked;
+  if (S_ISLNK(info.st_mode) && isInProc(entry.get()) && !isProcRoot(walk.dir.get())) {
+    return takeProcLink(walk, step, shown, last);
+  }
+  if (std::string refused = judgeEntry(walk, info, exact, shown, spelled); !refused.empty()) {
+    return fail(walk, std::move(refused));
+  }
+  if (S_ISLNK(info.st_mode)) {
+    std::string target;
+    if (std::string refused = followLink(walk, entry, info, shown, target); !refused.empty()) {
+      return fail(walk, std::move(refused));
+    }
+    if (last) walk.linked = linkedFrom(walk.linked.empty() ? walk.host.path : walk.linked, target);
+    return;
+  }
+  if (last) return takeFound(walk, step, std::move(entry), info);
+  if (std::string refused = enterDirectory(walk, std::move(entry), info, step); !refused.empty()) {
+    fail(walk, std::move(refused));
+  }
+}
+
+// The names to walk: the drive's host folder first, as written, by the same
+// rules as a link, then the configured ones.
+void queueNames(Walk& walk, std::string_view driveRoot) {
+  for (auto it = walk.components.rbegin(); it != walk.components.rend(); ++it) walk.pending.push_back({std::string(*it)});
+  walk.configuredLeft = walk.components.size();
   std::vector<Step> rootNames;
   for (size_t start = 0; start < driveRoot.size();) {
     const size_t end = std::min(driveRoot.find('/', start), driveRoot.size());
@@ -281,83 +524,36 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, Tex
   }
   walk.pending.insert(walk.pending.end(), rootNames.rbegin(), rootNames.rend());
   if (!driveRoot.empty()) walk.belowDrive = 0;
-  // Where the links at the end of the path lead, for messages.
-  std::string linked;
-  const auto fail = [&](std::string reason) {
-    host.state = Unusable{std::move(reason)};
-    appendRest(components.size() - walk.configuredLeft);
-    return std::move(host);
-  };
-  while (!walk.pending.empty()) {
-    Step step = std::move(walk.pending.back());
-    walk.pending.pop_back();
-    const bool configured = !step.fromLink;
-    if (configured) --walk.configuredLeft;
-    const bool last = walk.pending.empty();
-    if (configured && walk.belowDrive >= 0) {
-      if (step.name == "..") {
-        if (walk.belowDrive == 0) {
-          // The drive's folder is the floor: a ".." there names the folder itself.
-          if (!last) continue;
-          step.name = kThisDirectory;
-        } else {
-          --walk.belowDrive;
-        }
-      } else if (step.name != kThisDirectory) {
-        ++walk.belowDrive;
-      }
-    }
-    const std::string spelled = step.name;
-    FileDescriptor entry = openEntry(walk.dir.get(), step);
-    const int error = errno;
-    if (configured) appendComponent(host.path, entry.isOpen() ? step.name : spelled);
-    if (!entry.isOpen()) {
-      // A number this process holds no descriptor of names nothing to create.
-      if (last && isInProc(walk.dir.get()) && isOwnDescriptorDirectory(walk.dir.get())) {
-        return fail(shownUtf8Text(configured ? host.path : step.name) + " names no descriptor the program was given");
-      }
-      if (error == ENOENT && last) {
-        host.state = Missing{std::move(walk.dir), step.name};
-        break;
-      }
-      if (error != ENOENT || !configured) return fail(systemReason(error));
-      return fail(noEntryReason(spelled, folderForMessage(parentOf(host.path)), origin,
-                                givenFolder(components, components.size() - walk.configuredLeft - 1)));
-    }
-    struct stat info;
-    if (fstat(entry.get(), &info) != 0) return fail(systemReason(errno));
-    const std::string shown = configured ? host.path : linked.empty() ? step.name : linked;
-    if (S_ISLNK(info.st_mode) && isInProc(entry.get()) && !isProcRoot(walk.dir.get())) {
-      // A descriptor of this process stands for itself; no other link of
-      // /proc names a path that can be walked.
-      if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
-        return fail(shownUtf8Text(shown) + " is a link of /proc that names no file to follow");
-      }
-      host.state = ownDescriptor(step.name, shown);
-      break;
-    }
-    if (S_ISLNK(info.st_mode)) {
-      std::string target;
-      std::string refused = followLink(walk, host, entry, info, shown, target);
-      if (!refused.empty()) return fail(std::move(refused));
-      if (last) linked = linkedFrom(linked.empty() ? host.path : linked, target);
-      continue;
-    }
-    if (last) {
-      const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-      host.state = Found{std::move(walk.dir), step.name, std::move(entry), kindOfMode(info.st_mode), identity};
-      break;
-    }
-    if (!S_ISDIR(info.st_mode)) return fail(systemReason(ENOTDIR));
-    walk.dir = std::move(entry);
-    if (configured) {
-      walk.at = host.path;
-    } else {
-      appendComponent(walk.at, step.name);
-    }
-    host.walked.push_back({walk.at, ownershipOf(info)});
+}
+
+}  // namespace
+
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin,
+                       const WalkRules& rules) {
+  const std::string_view trimmed = withoutTrailingBlanks(dosPath);
+  std::string_view rest = trimmed;
+  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its host folder.
+  const bool fromRoot = driveRoot.empty() ? !rest.empty() && isDosSeparator(rest.front()) : driveRoot.front() == '/';
+  HostPath host;
+  Walk walk(rules, host);
+  walk.components = dosComponents(rest);
+  walk.origin = origin;
+  if (!driveRoot.empty()) {
+    host.path = driveRoot;
+  } else if (fromRoot) {
+    host.path.push_back('/');
   }
-  host.linkedPath = linked.empty() ? host.path : linked;
+  std::string problem = formProblem(trimmed, walk.components);
+  if (problem.empty()) problem = startWalk(walk, fromRoot);
+  walk.configuredLeft = walk.components.size();
+  if (!problem.empty()) {
+    fail(walk, std::move(problem));
+    return host;
+  }
+  queueNames(walk, driveRoot);
+  while (!walk.done && !walk.pending.empty()) takeStep(walk);
+  host.linkedPath = walk.linked.empty() ? host.path : walk.linked;
   return host;
 }
 
@@ -372,7 +568,7 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
     reason = systemReason(errno);
     return FileDescriptor();
   }
-  if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
+  if (!isSameFile(opened, checked)) {
     reason = "was replaced while it was being opened";
     return FileDescriptor();
   }

@@ -134,7 +134,7 @@ FileIdentity identityOf(const std::wstring& path) {
 
 }  // namespace
 
-HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin) {
+HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin, const WalkRules&) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
   // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its folder.
   const std::string path = normalised(driveRoot.empty() ? std::string(trimmed)

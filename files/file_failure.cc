@@ -1,5 +1,6 @@
 #include "files/file_failure.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <algorithm>
@@ -94,6 +95,21 @@ std::string noEntryReason(std::string_view name, std::string_view directory, Tex
   return "no entry matching \"" + shownText(name, origin) + "\" in " + shownHostPath(directory, givenFolder, origin);
 }
 
-std::string systemReason(int error) { return std::strerror(error); }
+namespace {
+
+std::string& actingAs() {
+  static std::string who;
+  return who;
+}
+
+}  // namespace
+
+std::string systemReason(int error) {
+  std::string reason = std::strerror(error);
+  if ((error == EACCES || error == EPERM) && !actingAs().empty()) reason += " (the run acts as " + actingAs() + ")";
+  return reason;
+}
+
+void noteActingAs(std::string who) { actingAs() = std::move(who); }
 
 }  // namespace quillory

@@ -34,6 +34,10 @@ std::string kindReason(FileKind kind);
                              std::string_view reason, TextOrigin origin = TextOrigin::Configuration);
 
 // The system's message for an errno value ("No such file or directory").
+// After a root run has become the board's account, a refusal (EACCES,
+// EPERM) adds who the run acts as: the sysop may expect root's rights.
 std::string systemReason(int error);
+// Says, from now on, who the run acts as: "bbs, the owner of the configuration".
+void noteActingAs(std::string who);
 
 }  // namespace quillory

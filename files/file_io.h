@@ -30,8 +30,11 @@ std::string lastErrorReason();
 enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Other };
 
 // Whether a write to the handle may wait on another program for good: a
-// FIFO, a device or a socket, but a terminal (POSIX; never on Windows).
-bool writesMayStall(NativeHandle handle, FileKind kind);
+// FIFO, a device or a socket (POSIX; never on Windows), but a terminal the
+// program was handed (not `namedByPath`), which is written as the console is.
+bool writesMayStall(NativeHandle handle, FileKind kind, bool namedByPath);
+// Waits a little, as after a "ready" that still took nothing.
+void pauseBriefly();
 // Waits up to `milliseconds` until the handle can take bytes: 1 when it
 // can, 0 when the time ran out, -1 on an error.
 int waitForRoom(NativeHandle handle, int milliseconds);
@@ -82,5 +85,7 @@ FileDescriptor copyOfStandardInput();
 FileDescriptor copyOfStandardOutput();
 // Whether the handle is a terminal (a console on Windows).
 bool isTerminal(NativeHandle handle);
+// Whether the process acts as root, whose walks judge what they pass (never on Windows).
+bool runsAsRoot();
 
 }  // namespace quillory

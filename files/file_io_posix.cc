@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/file_failure.h"
+
 namespace quillory {
 
 std::int64_t readSome(NativeHandle handle, char* data, size_t size) {
@@ -36,8 +38,13 @@ std::int64_t writeSome(NativeHandle handle, const char* data, size_t size) {
   return n;
 }
 
-bool writesMayStall(NativeHandle handle, FileKind kind) {
-  return kind != FileKind::Regular && kind != FileKind::Directory && !isTerminal(handle);
+bool writesMayStall(NativeHandle handle, FileKind kind, bool namedByPath) {
+  return kind != FileKind::Regular && kind != FileKind::Directory && (namedByPath || !isTerminal(handle));
+}
+
+void pauseBriefly() {
+  constexpr int kPauseMs = 10;
+  ::poll(nullptr, 0, kPauseMs);
 }
 
 int waitForRoom(NativeHandle handle, int milliseconds) {
@@ -60,7 +67,7 @@ bool wouldHaveWaited() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 bool syncToDisk(NativeHandle handle) { return ::fsync(handle) == 0; }
 
-std::string lastErrorReason() { return std::strerror(errno); }
+std::string lastErrorReason() { return systemReason(errno); }
 
 FileKind kindOfMode(std::uint32_t mode) {
   return S_ISREG(mode)    ? FileKind::Regular
@@ -161,5 +168,6 @@ std::int64_t sizeOfFile(NativeHandle handle) {
 FileDescriptor copyOfStandardInput() { return FileDescriptor(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
 FileDescriptor copyOfStandardOutput() { return FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 bool isTerminal(NativeHandle handle) { return ::isatty(handle) == 1; }
+bool runsAsRoot() { return geteuid() == 0; }
 
 }  // namespace quillory

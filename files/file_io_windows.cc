@@ -48,7 +48,9 @@ std::int64_t writeSome(NativeHandle handle, const char* data, size_t size) {
 }
 
 // Outputs are written on Windows as they always were: it has no poll() for pipes and devices.
-bool writesMayStall(NativeHandle, FileKind) { return false; }
+bool writesMayStall(NativeHandle, FileKind, bool) { return false; }
+
+void pauseBriefly() { Sleep(10); }
 int waitForRoom(NativeHandle, int) { return 1; }
 std::int64_t writeSomeNow(NativeHandle handle, const char* data, size_t size, bool) {
   return writeSome(handle, data, size);
@@ -96,5 +98,6 @@ std::int64_t sizeOfFile(NativeHandle handle) {
 FileDescriptor copyOfStandardInput() { return copyOf(STD_INPUT_HANDLE); }
 FileDescriptor copyOfStandardOutput() { return copyOf(STD_OUTPUT_HANDLE); }
 bool isTerminal(NativeHandle handle) { return GetFileType(handle) == FILE_TYPE_CHAR; }
+bool runsAsRoot() { return false; }
 
 }  // namespace quillory

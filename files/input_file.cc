@@ -52,13 +52,23 @@ void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_
   }
 }
 
-// Finds the file and opens it for reading: a found entry only once its kind
-// (known unopened) is one `allowed` takes, so that a FIFO planted by its name
-// never wakes a writer waiting on it; one of the process's own descriptors
-// as it is, its kind checked once it is described.
-OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputKinds allowed, TextOrigin origin,
-                         std::string_view driveRoot = {}) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot, origin);
+// Opens what the walk of a path found for reading: a found entry only once
+// its kind (known unopened) is one `allowed` takes, so that a FIFO planted
+// by its name never wakes a writer waiting on it; one of the process's own
+// descriptors as it is, its kind checked once it is described.
+// Refuses, in a root walk, a regular file with another name elsewhere in a
+// folder that another account can change.
+void refuseSharedFile(const Found& found, const HostPath& host, std::string_view dosPath, std::string_view role,
+                      TextOrigin origin) {
+  if (!found.inChangeableFolder || found.kind != FileKind::Regular || found.hardLinks <= 1) return;
+  failToOpen(host.path, dosPath, role,
+             "has " + std::to_string(found.hardLinks) + " hard links, in a folder that another account can change; a "
+             "run as root reads no file there that has another name elsewhere: copy it to a file of its own",
+             origin);
+}
+
+OpenedInput openWalked(HostPath host, std::string_view dosPath, std::string_view role, InputKinds allowed,
+                       TextOrigin origin) {
   OpenedInput opened;
   opened.hostPath = host.path;
   if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) {
@@ -73,11 +83,11 @@ OpenedInput openExisting(std::string_view dosPath, std::string_view role, InputK
   } else {
     const Found& found = std::get<Found>(host.state);
     refuseOtherKinds(found.kind, false, allowed, host.path, dosPath, role, origin);
+    refuseSharedFile(found, host, dosPath, role, origin);
     std::string reason;
     opened.fd = openFoundForReading(host, found, reason);
     if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason, origin);
-    opened.origin.fromCurrentDirectory = host.fromCurrentDirectory;
-    opened.origin.walked = std::move(host.walked);
+    opened.origin.changeable = std::move(host.changeable);
   }
   if (!describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
     failToOpen(host.path, dosPath, role, lastErrorReason(), origin);
@@ -113,7 +123,11 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
 }  // namespace
 
 InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
-  OpenedInput opened = openExisting(dosPath, role, InputKinds::RegularFile, TextOrigin::Configuration, driveRoot);
+  return openWalkedForReading(lookUpDosPath(dosPath, driveRoot), dosPath, role);
+}
+
+InputFile openWalkedForReading(HostPath walked, std::string_view dosPath, std::string_view role) {
+  OpenedInput opened = openWalked(std::move(walked), dosPath, role, InputKinds::RegularFile, TextOrigin::Configuration);
   InputFile file;
   file.fd = std::move(opened.fd);
   file.identity = opened.identity;
@@ -218,8 +232,10 @@ void closeFile(InputFile& file) {
   if (!file.fd.reset()) failOnFile(doing("cannot close ", file.role), file.hostPath, file.dosPath, lastErrorReason());
 }
 
-FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes) {
-  OpenedInput opened = openExisting(dosPath, role, InputKinds::FileOrPipe, TextOrigin::CommandLine);
+FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes,
+                           const WalkRules& rules) {
+  OpenedInput opened = openWalked(lookUpDosPath(dosPath, {}, TextOrigin::CommandLine, rules), dosPath, role,
+                                  InputKinds::FileOrPipe, TextOrigin::CommandLine);
   return readToTheEnd(opened, dosPath, role, maxBytes, TextOrigin::CommandLine);
 }
 

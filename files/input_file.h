@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/shown_text.h"
+#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 
@@ -28,6 +30,9 @@ struct InputFile {
 // cannot be opened or is not a regular file.
 // `driveRoot`, when not empty, is where the path's drive is on the host.
 InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
+// The same for a path walked before (by a run that stays root, which walks
+// its board first), `walked` being what lookUpDosPath found.
+InputFile openWalkedForReading(HostPath walked, std::string_view dosPath, std::string_view role);
 // The file's current length in bytes.
 std::int64_t fileLength(const InputFile& file);
 
@@ -71,12 +76,12 @@ Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length);
 void closeFile(InputFile& file);
 
 // Where a file read whole came from, for the check of who may change it:
-// its owner and mode, and the directories its walk depended on.
+// its owner and mode, and what a root walk found on the way to it.
 struct FileOrigin {
   FileOwnership ownership;
   bool held = false;  // one of the process's own descriptors, with no directory
-  bool fromCurrentDirectory = false;
-  std::vector<WalkedDirectory> walked;
+  // The first folder on the way that another account can change.
+  std::optional<Changeable> changeable;
 };
 
 // A small file read whole.
@@ -93,9 +98,13 @@ struct FileContents {
 // on the command line (messages show it by that text's rule);
 // no more than `maxBytes` and one byte are ever read. A FIFO, socket or
 // device named by a path is refused before it is opened, so that nothing
-// planted there can hold the run. Throws RunFailure when it cannot be opened
-// or read, is of another kind, or holds more than `maxBytes`.
-FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes);
+// planted there can hold the run. A root walk (`rules`) reads no regular
+// file with more than one hard link from a folder another account can
+// change: that account could have linked any file there. Throws RunFailure
+// when it cannot be opened or read, is of another kind, or holds more than
+// `maxBytes`.
+FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes,
+                           const WalkRules& rules = {});
 // The same for standard input, of any kind but a directory; shown as "-".
 FileContents readStandardInput(std::string_view role, size_t maxBytes);
 

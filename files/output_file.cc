@@ -1,6 +1,8 @@
 #include "files/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 #include <variant>
@@ -47,11 +49,13 @@ std::string kindRefusal(FileKind kind, std::string_view role) {
   return kindReason(kind) + "; " + std::string(role) + " must be a regular file, a FIFO or a character device";
 }
 
-// Readies `fd`, of `kind`, for writing directly, with a deadline where it may stall.
-void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind) {
+// Readies `fd`, of `kind`, for writing directly, with deadlines where it
+// may stall: anything a path names but a regular file, and a descriptor
+// the program was handed but a terminal.
+void writeDirectly(OutputFile& file, FileDescriptor fd, FileKind kind, bool namedByPath) {
   file.fd = std::move(fd);
   file.kind = kind;
-  file.bounded = writesMayStall(file.fd.get(), kind);
+  file.bounded = writesMayStall(file.fd.get(), kind, namedByPath);
 }
 
 // Takes a descriptor the process holds as the output, written directly.
@@ -65,7 +69,7 @@ OutputFile writeDirectlyTo(FileDescriptor fd, OutputFile file, std::span<const P
     const std::string refusal = kindRefusal(kind, file.role);
     if (!refusal.empty()) failToWrite(file, refusal);
   }
-  writeDirectly(file, std::move(fd), kind);
+  writeDirectly(file, std::move(fd), kind, /*namedByPath=*/false);
   return file;
 }
 
@@ -88,8 +92,12 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
 // written directly; a regular file or a missing name is replaced whole.
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
                           std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot,
-                          TextOrigin origin) {
-  HostPath host = lookUpDosPath(dosPath, driveRoot, origin);
+                          TextOrigin origin, const WalkRules& rules) {
+  return openWalkedForWriting(lookUpDosPath(dosPath, driveRoot, origin, rules), dosPath, role, protectedFiles, origin);
+}
+
+OutputFile openWalkedForWriting(HostPath host, std::string_view dosPath, std::string_view role,
+                                std::span<const ProtectedFile> protectedFiles, TextOrigin origin) {
   OutputFile file = outputAt(host, dosPath, role, origin);
   if (Held* held = std::get_if<Held>(&host.state)) return writeDirectlyTo(std::move(held->fd), std::move(file), protectedFiles);
   const Found* found = std::get_if<Found>(&host.state);
@@ -98,7 +106,7 @@ OutputFile openForWriting(std::string_view dosPath, std::string_view role,
     const std::string refusal = kindRefusal(found->kind, role);
     if (!refusal.empty()) failToWrite(file, refusal);
     if (found->kind != FileKind::Regular) {
-      writeDirectly(file, openDevice(file, host, *found), found->kind);
+      writeDirectly(file, openDevice(file, host, *found), found->kind, /*namedByPath=*/true);
       return file;
     }
     checkWritable(file, host, *found);
@@ -125,27 +133,58 @@ int stallSeconds() {
   return seconds > 0 && seconds < kStallSeconds ? seconds : kStallSeconds;
 }
 
+// "the reader of FIFO TOP15.BBS", "device /dev/pts/3": who takes the bytes.
+std::string readerOf(const OutputFile& file) {
+  const std::string name = file.hostPath == kStandardStreamName ? "standard output" : shownUtf8Text(file.hostPath);
+  return file.kind == FileKind::Fifo     ? "the reader of FIFO " + name
+         : file.kind == FileKind::Socket ? "the reader of socket " + name
+                                         : "device " + name;
+}
+
 // "the reader of FIFO TOP15.BBS took nothing for 30 s"
 std::string stalledReason(const OutputFile& file, int seconds) {
-  const std::string name = file.hostPath == kStandardStreamName ? "standard output" : shownUtf8Text(file.hostPath);
-  const std::string who = file.kind == FileKind::Fifo     ? "the reader of FIFO " + name
-                          : file.kind == FileKind::Socket ? "the reader of socket " + name
-                                                          : "device " + name;
-  return who + " took nothing for " + std::to_string(seconds) + " s";
+  return readerOf(file) + " took nothing for " + std::to_string(seconds) + " s";
+}
+
+// "the reader of FIFO TOP15.BBS took 4096 of 14000 bytes in 30 s"
+std::string tooSlowReason(const OutputFile& file, std::int64_t taken, std::int64_t seconds) {
+  return readerOf(file) + " took " + std::to_string(taken) + " of " + std::to_string(file.boundedBytes) +
+         " bytes in " + std::to_string(seconds) + " s";
+}
+
+std::int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Another program's reader decides when these bytes go: wait for room, then
-// write only what is taken without waiting.
+// write only what is taken without waiting, within both deadlines.
 void writeBounded(OutputFile& file, std::string_view bytes) {
   const int seconds = stallSeconds();
+  file.boundedBytes += static_cast<std::int64_t>(bytes.size());
+  if (file.boundedSinceMs < 0) file.boundedSinceMs = steadyMilliseconds();
+  const std::int64_t capSeconds = seconds + file.boundedBytes / kDeadlineBytesPerSecond;
+  const std::int64_t capAt = file.boundedSinceMs + capSeconds * 1000;
+  std::int64_t progressAt = steadyMilliseconds();
   while (!bytes.empty()) {
-    const int ready = waitForRoom(file.fd.get(), seconds * 1000);
+    const std::int64_t now = steadyMilliseconds();
+    if (now - progressAt >= seconds * 1000) failToWrite(file, stalledReason(file, seconds));
+    if (now >= capAt) {
+      failToWrite(file, tooSlowReason(file, file.boundedBytes - static_cast<std::int64_t>(bytes.size()), capSeconds));
+    }
+    const auto wait = static_cast<int>(std::min(capAt - now, progressAt + seconds * 1000 - now));
+    const int ready = waitForRoom(file.fd.get(), wait);
     if (ready < 0) failToWrite(file, lastErrorReason());
-    if (ready == 0) failToWrite(file, stalledReason(file, seconds));
+    if (ready == 0) continue;
     const std::int64_t n = writeSomeNow(file.fd.get(), bytes.data(), bytes.size(), file.kind == FileKind::Socket);
-    if (n < 0 && wouldHaveWaited()) continue;
+    if (n < 0 && wouldHaveWaited()) {
+      // "Ready", yet nothing taken: a device that says so must not make this spin.
+      pauseBriefly();
+      continue;
+    }
     if (n < 0) failToWrite(file, lastErrorReason());
     bytes.remove_prefix(static_cast<size_t>(n));
+    if (n > 0) progressAt = steadyMilliseconds();
   }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/shown_text.h"
+#include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
 #include "files/temporary_file.h"
@@ -30,9 +32,13 @@ struct OutputFile {
   bool replacing = false;   // written to a temporary file, not directly
   bool targetExists = false;  // a regular file is replaced, not created
   FileKind kind = FileKind::Regular;  // what is written directly
-  // Written with a deadline: another program's reader that takes nothing
-  // for kStallSeconds fails the run instead of holding it for good.
+  // Written with deadlines: another program's reader that takes nothing
+  // for kStallSeconds, or that has not taken the whole output within
+  // kStallSeconds and a second for each kDeadlineBytesPerSecond from the
+  // first byte, fails the run instead of holding it for good.
   bool bounded = false;
+  std::int64_t boundedBytes = 0;     // asked to be written so far
+  std::int64_t boundedSinceMs = -1;  // when the first byte went, on a steady clock
   std::string role;           // "the bulletin", for messages
   std::string dosPath;        // as given, for messages
   TextOrigin pathOrigin = TextOrigin::Configuration;  // where `dosPath` came from
@@ -44,6 +50,9 @@ struct OutputFile {
   FileDescriptor directory;  // holds the target, as checked; open only when replacing
   std::string targetName;    // the target's name in `directory`
   bool unnamed = false;      // `fd` is an unnamed temporary file
+  // A new name in a sticky folder that other accounts may add to: made
+  // only if it is still free, never over what another account put there.
+  bool exclusiveOnly = false;
 #endif
 };
 
@@ -57,17 +66,26 @@ struct OutputFile {
 // `origin` says where the path came from, for how messages show it.
 OutputFile openForWriting(std::string_view dosPath, std::string_view role,
                           std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {},
-                          TextOrigin origin = TextOrigin::Configuration);
+                          TextOrigin origin = TextOrigin::Configuration, const WalkRules& rules = {});
+// The same for a path walked before (by a run that stays root, which walks
+// its board first), `walked` being what lookUpDosPath found.
+OutputFile openWalkedForWriting(HostPath walked, std::string_view dosPath, std::string_view role,
+                                std::span<const ProtectedFile> protectedFiles,
+                                TextOrigin origin = TextOrigin::Configuration);
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // How long a FIFO, device or socket output may take nothing before the run
-// fails; tests shorten it with QUILLORY_TEST_STALL_SECONDS.
+// fails (tests shorten it with QUILLORY_TEST_STALL_SECONDS), and how many
+// bytes a second more the whole write may take: a 16 MiB page gets about
+// five minutes, a bulletin the stall's own 30 s.
 inline constexpr int kStallSeconds = 30;
+inline constexpr std::int64_t kDeadlineBytesPerSecond = 64 * 1024;
 // Appends the bytes unchanged. Throws RunFailure when they cannot all be
 // written, or when a bounded output takes nothing for kStallSeconds.
 void writeBytes(OutputFile& file, std::string_view bytes);
 // Makes everything written durable and puts it in place of the old file,
-// keeping the old file's mode and, where allowed, its owner and group.
+// keeping the old file's permission bits and, where allowed, its owner and
+// group (never its setuid, setgid or sticky bits).
 // Throws RunFailure on any failure, the old file then being left as it was.
 // The directory is synced after the rename where the system can; a failure
 // of that is not reported, since the new file is then whole and in place

@@ -30,8 +30,7 @@ TemporaryFile takeTemporary(OutputFile& file, bool (*create)(OutputFile& file, c
   const std::optional<std::string> name = takeTemporaryName([&](const std::string& candidate) {
     temporary.directory = FileDescriptor(fcntl(file.directory.get(), F_DUPFD_CLOEXEC, 0));
     temporary.name = candidate;
-    removeOnSignal(temporary);
-    if (temporary.directory.isOpen() && create(file, candidate)) return Creation::Made;
+    if (temporary.directory.isOpen() && removeOnSignal(temporary) && create(file, candidate)) return Creation::Made;
     const int error = errno;
     temporary.release();
     errno = error;
@@ -41,9 +40,14 @@ TemporaryFile takeTemporary(OutputFile& file, bool (*create)(OutputFile& file, c
   return temporary;
 }
 
+// A file that replaces another is created for its owner alone, and takes
+// the old file's permission bits once it has its group; a new one is made
+// as any new file there, so that a folder's default access list applies.
+mode_t creationMode(const OutputFile& file) { return file.targetExists ? 0600 : 0666; }
+
 bool createNamed(OutputFile& file, const std::string& name) {
-  file.fd = FileDescriptor(
-      openat(file.directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+  file.fd = FileDescriptor(openat(file.directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                                  creationMode(file)));
   return file.fd.isOpen();
 }
 
@@ -57,7 +61,8 @@ bool linkUnnamed(OutputFile& file, const std::string& name) {
 // with a temporary name of its own that no other program has open.
 void createTemporary(OutputFile& file) {
   if (canNameUnnamedFiles()) {
-    file.fd = FileDescriptor(openat(file.directory.get(), kThisDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    file.fd = FileDescriptor(
+        openat(file.directory.get(), kThisDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(file)));
     if (file.fd.isOpen()) {
       file.unnamed = true;
       return;
@@ -95,16 +100,21 @@ void copyExtendedAttributes(OutputFile& file, const FileDescriptor& oldEntry) {
   }
 }
 
-// The new file takes the old one's mode, access list and attributes, and its
-// owner and group where the system lets it; failing both, at least the
-// group, so the board can read it.
+// The new file takes the old one's group, then its permission bits (never
+// the setuid, setgid or sticky bits), access list and attributes, then its
+// owner where the system lets it, as gzip keeps a file's: the group first,
+// so that its bits never apply to another. A group that cannot be kept is
+// said, so the board can tell why it cannot read its bulletin.
 void copyAttributes(OutputFile& file, const struct stat& old, const FileDescriptor& oldEntry) {
-  if (fchmod(file.fd.get(), old.st_mode & 07777) != 0) failToWrite(file, systemReason(errno));
+  if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+    file.warnings.push_back(fileMessage("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " +
+                                            file.role,
+                                        file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
+  }
+  if (fchmod(file.fd.get(), old.st_mode & 0777) != 0) failToWrite(file, systemReason(errno));
   copyExtendedAttributes(file, oldEntry);
-  if (fchown(file.fd.get(), old.st_uid, old.st_gid) == 0) return;
-  if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0) return;
-  file.warnings.push_back(fileMessage("could not keep the group (gid " + std::to_string(old.st_gid) + ") of " + file.role,
-                                      file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
+  // The owner last, where the system lets it; a run that may not keeps its own.
+  if (fchown(file.fd.get(), old.st_uid, static_cast<gid_t>(-1)) != 0) return;
 }
 
 // Whether the user may write a file whose mode and owner are `info`, as the
@@ -136,11 +146,6 @@ FileDescriptor openDevice(const OutputFile& file, const HostPath&, const Found& 
   if (!fd.isOpen()) {
     failToWrite(file, errno == ENXIO && found.kind == FileKind::Fifo ? "is a FIFO that no program reads" : reason);
   }
-  // A terminal is written as the console is, waiting as long as it takes.
-  if (isTerminal(fd.get())) {
-    const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failToWrite(file, systemReason(errno));
-  }
   return fd;
 }
 
@@ -166,6 +171,7 @@ void beginReplacement(OutputFile& file, HostPath& host) {
     Missing& missing = std::get<Missing>(host.state);
     file.directory = std::move(missing.directory);
     file.targetName = missing.name;
+    file.exclusiveOnly = missing.exclusiveOnly;
   }
   file.replacing = true;
   removeStaleTemporaries(file.directory.get());
@@ -178,11 +184,40 @@ void keepAttributes(OutputFile& file, const Found& found) {
   copyAttributes(file, old, found.entry);
 }
 
+namespace {
+
+// A new name in a sticky folder that others may add to is taken only while free.
+std::string takenNameReason(const OutputFile& file) {
+  return "another program made that name while " + file.role +
+         " was written; in a sticky folder that other accounts can add to, a run as root makes a file only under a "
+         "name that is still free";
+}
+
+// Puts the named temporary file in place: over the old file by a rename, or
+// under a new name that must stay free by a link of its own.
+void moveTemporaryInPlace(OutputFile& file) {
+  const int dir = file.directory.get();
+  if (file.exclusiveOnly && !file.targetExists) {
+    if (linkat(dir, file.temporary.name.c_str(), dir, file.targetName.c_str(), 0) != 0) {
+      failToWrite(file, errno == EEXIST ? takenNameReason(file) : systemReason(errno));
+    }
+    file.temporary = TemporaryFile();  // its own name goes
+    return;
+  }
+  if (renameat(dir, file.temporary.name.c_str(), dir, file.targetName.c_str()) != 0) {
+    failToWrite(file, systemReason(errno));
+  }
+  file.temporary.release();
+}
+
+}  // namespace
+
 void putInPlace(OutputFile& file) {
   // A new name is given the unnamed file directly.
   const bool inPlace = file.unnamed && !file.targetExists && linkUnnamed(file, file.targetName);
   if (file.unnamed && !inPlace) {
     if (!file.targetExists && errno != EEXIST) failToWrite(file, systemReason(errno));
+    if (!file.targetExists && file.exclusiveOnly) failToWrite(file, takenNameReason(file));
     // An old file is replaced whole: the new one is named first, then renamed over it.
     file.temporary = takeTemporary(file, linkUnnamed);
   }
@@ -194,13 +229,7 @@ void putInPlace(OutputFile& file) {
     file.warnings.push_back(
         fileMessage("could not close " + file.role, file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
   }
-  if (file.temporary.exists()) {
-    if (renameat(file.directory.get(), file.temporary.name.c_str(), file.directory.get(), file.targetName.c_str()) !=
-        0) {
-      failToWrite(file, systemReason(errno));
-    }
-    file.temporary.release();
-  }
+  if (file.temporary.exists()) moveTemporaryInPlace(file);
   syncDirectory(file.directory.get());
 }
 

@@ -43,27 +43,19 @@ void appendClass(std::string& text, std::uint32_t bits, bool special, char set) 
 
 }  // namespace
 
-ChangedBy whoCanChangeDirectory(const FileOwnership& directory) {
-  if (directory.user != kRootId) return ChangedBy::Owner;
-  if (directory.mode & kSticky) return ChangedBy::NoOne;
-  if (directory.mode & kOthersWrite) return ChangedBy::Everyone;
-  if ((directory.mode & kGroupWrite) && directory.group != kRootId) return ChangedBy::Group;
-  return ChangedBy::NoOne;
-}
-
-ChangedBy whoCanChangeFile(const FileOwnership& file) {
+ChangedBy whoCanChange(const FileOwnership& file) {
   if (file.user != kRootId) return ChangedBy::Owner;
   if (file.mode & kOthersWrite) return ChangedBy::Everyone;
   if (file.mode & kGroupWrite) return ChangedBy::Group;
   return ChangedBy::NoOne;
 }
 
-std::optional<Changeable> firstChangeable(std::span<const WalkedDirectory> directories) {
-  for (const WalkedDirectory& directory : directories) {
-    const ChangedBy by = whoCanChangeDirectory(directory.ownership);
-    if (by != ChangedBy::NoOne) return Changeable{directory.shown, directory.ownership, by};
-  }
-  return std::nullopt;
+bool isOpenStickyFolder(const FileOwnership& folder) {
+  return folder.user == kRootId && (folder.mode & kSticky) && (folder.mode & (kGroupWrite | kOthersWrite));
+}
+
+bool holdsForRoot(const FileOwnership& folder, const FileOwnership& entry) {
+  return entry.user == kRootId || entry.user == folder.user;
 }
 
 std::string modeText(std::uint32_t mode) {

@@ -1,17 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 namespace quillory {
 
 // Who besides root can change what a path leads through. A run as root
-// works only where no other account can: a directory another account may
-// rename entries in, or a file it may rewrite, would let that account choose
-// what root opens or writes.
+// must not let another account choose what it opens or writes: a directory
+// that account may rename entries in, or a file it may rewrite, would.
+// Every walk of a root run judges each step by the rules here, on what it
+// has just pinned (see lookUpDosPath).
 
 // The owner, group and mode (kind and permission bits, as st_mode) of a file.
 struct FileOwnership {
@@ -20,36 +18,45 @@ struct FileOwnership {
   std::uint32_t mode = 0;
 };
 
-// A directory a walk depended on, as it was found there.
-struct WalkedDirectory {
-  std::string shown;  // as a message names it
-  FileOwnership ownership;
+// How a walk judges what it passes through, by whose run it is.
+enum class WalkTrust {
+  // Not root: the system decides every open, and the walk judges nothing.
+  AsUser,
+  // Root, passing through folders other accounts may change (the viewer,
+  // or quillory reading a configuration that may be another account's):
+  // a link there is refused, and the first such folder is noted.
+  RootMayPass,
+  // Root that stays root: a folder another account can change refuses the walk.
+  RootOnly,
 };
 
 // Which account other than root can change a file or directory.
 enum class ChangedBy { NoOne, Owner, Group, Everyone };
 
-// A directory: its owner when that is not root; else every account or a
-// group other than root's that may write it, unless it is sticky (then only
-// an entry's owner may rename or remove the entry).
-ChangedBy whoCanChangeDirectory(const FileOwnership& directory);
-// A file of root's: its group or every account, when they may write it.
-ChangedBy whoCanChangeFile(const FileOwnership& file);
+// The one rule: a file or directory is changeable by another account when
+// it is owned by a uid other than root's, or its group (whichever, root's
+// included) or everyone may write it. A POSIX access list needs no reading
+// of its own: a named entry that may write shows as group write, the group
+// bits being the list's mask. (NFSv4 access lists do not show in the mode,
+// and are not seen.)
+ChangedBy whoCanChange(const FileOwnership& file);
 
+// A sticky folder of root's that others may write: they may add entries to
+// it but not rename or remove root's. Such a folder holds for root only an
+// entry that is there under its exact name and belongs to root or to the
+// folder's owner (the kernel's rule for protected_regular and
+// protected_symlinks); for anything else it is changeable.
+bool isOpenStickyFolder(const FileOwnership& folder);
+bool holdsForRoot(const FileOwnership& folder, const FileOwnership& entry);
+
+// A folder that another account can change, as a refusal names it.
 struct Changeable {
   std::string shown;
   FileOwnership ownership;
   ChangedBy by = ChangedBy::NoOne;
 };
-// The first of `directories` that another account can change.
-std::optional<Changeable> firstChangeable(std::span<const WalkedDirectory> directories);
 
 // As ls shows a mode: "drwxrwxr-x".
 std::string modeText(std::uint32_t mode);
-
-// POSIX systems: the current directory and its ancestors, the root first,
-// each as the process reaches it now (through ".."), named after getcwd()
-// where it can be.
-std::vector<WalkedDirectory> currentDirectoryAndAncestors();
 
 }  // namespace quillory

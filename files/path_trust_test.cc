@@ -5,43 +5,41 @@
 namespace quillory {
 namespace {
 
-TEST(PathTrustTest, WhoBesidesRootCanChangeADirectory) {
+TEST(PathTrustTest, WhoBesidesRootCanChangeAFileOrDirectory) {
   const struct {
-    FileOwnership directory;
+    FileOwnership file;
     ChangedBy by;
   } cases[] = {
       {{0, 0, 040755}, ChangedBy::NoOne},
-      {{0, 0, 040775}, ChangedBy::NoOne},  // root's own group
+      {{0, 0, 0100644}, ChangedBy::NoOne},
+      {{0, 0, 040775}, ChangedBy::Group},  // root's own group counts too
       {{0, 2000, 040775}, ChangedBy::Group},
+      {{0, 0, 0100664}, ChangedBy::Group},
       {{0, 2000, 040755}, ChangedBy::NoOne},
       {{0, 0, 040777}, ChangedBy::Everyone},
-      {{0, 2000, 040777}, ChangedBy::Everyone},
-      {{0, 0, 041777}, ChangedBy::NoOne},  // sticky, as /tmp
-      {{0, 2000, 041775}, ChangedBy::NoOne},
+      {{0, 0, 0100646}, ChangedBy::Everyone},
+      {{0, 0, 041777}, ChangedBy::Everyone},  // sticky, as /tmp: others still add entries
+      {{0, 0, 041775}, ChangedBy::Group},
+      {{0, 0, 041755}, ChangedBy::NoOne},
       {{2001, 2000, 040755}, ChangedBy::Owner},
       {{2001, 2000, 040555}, ChangedBy::Owner},  // its owner may make it writable
       {{2001, 2000, 041777}, ChangedBy::Owner},  // and rename anything in it, sticky or not
+      {{0, 0, 0010600}, ChangedBy::NoOne},      // a pipe of the program's own
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(whoCanChangeDirectory(c.directory), c.by) << std::oct << c.directory.mode << " " << c.directory.user;
+    EXPECT_EQ(whoCanChange(c.file), c.by) << std::oct << c.file.mode << " " << std::dec << c.file.user;
   }
 }
 
-TEST(PathTrustTest, WhoBesidesRootCanChangeAFile) {
-  EXPECT_EQ(whoCanChangeFile({0, 0, 0100644}), ChangedBy::NoOne);
-  EXPECT_EQ(whoCanChangeFile({0, 0, 0100664}), ChangedBy::Group);
-  EXPECT_EQ(whoCanChangeFile({0, 0, 0100646}), ChangedBy::Everyone);
-  EXPECT_EQ(whoCanChangeFile({0, 0, 0010600}), ChangedBy::NoOne);  // a pipe of the program's own
-}
-
-TEST(PathTrustTest, FirstChangeableDirectoryOnTheWay) {
-  const std::vector<WalkedDirectory> way = {
-      {"/", {0, 0, 040755}}, {"/srv", {0, 0, 040755}}, {"/srv/bbs", {2001, 2000, 040775}}, {"/srv/bbs/GEN", {0, 0, 040777}}};
-  const std::optional<Changeable> first = firstChangeable(way);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->shown, "/srv/bbs");
-  EXPECT_EQ(first->by, ChangedBy::Owner);
-  EXPECT_FALSE(firstChangeable(std::span(way).first(2)));
+TEST(PathTrustTest, StickyFolderHoldsForRootOnlyRootsOwnEntries) {
+  EXPECT_TRUE(isOpenStickyFolder({0, 0, 041777}));
+  EXPECT_TRUE(isOpenStickyFolder({0, 2000, 041770}));
+  EXPECT_FALSE(isOpenStickyFolder({0, 0, 041755}));     // no other account may add to it
+  EXPECT_FALSE(isOpenStickyFolder({2001, 0, 041777}));  // its owner may do anything in it
+  EXPECT_FALSE(isOpenStickyFolder({0, 0, 040777}));
+  const FileOwnership tmp{0, 0, 041777};
+  EXPECT_TRUE(holdsForRoot(tmp, {0, 2000, 0100600}));
+  EXPECT_FALSE(holdsForRoot(tmp, {2001, 0, 0100600}));
 }
 
 TEST(PathTrustTest, ModeAsLsShowsIt) {

@@ -63,8 +63,9 @@ void removeStaleTemporaries(int directory);
 #endif
 
 // Makes the signals that end a run remove `file` first (the console's
-// events on Windows); forgotten when `file` is released or removed.
-void removeOnSignal(const TemporaryFile& file);
+// events on Windows); forgotten when `file` is released or removed. False,
+// with the reason for lastErrorReason(), when the handlers cannot be set.
+bool removeOnSignal(const TemporaryFile& file);
 
 // Eight hexadecimal digits of a hash of `text`, to name a machine by.
 std::string hashTag(std::string_view text);

@@ -41,19 +41,22 @@ void removeTemporaryAndDie(int signal) {
 constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
-void catchSignalsOnce() {
+// One sigaction() a signal: ours goes in at once, and one that was ignored
+// (as under nohup) is put back as it was. False, with errno, when a signal
+// could not be handled.
+bool catchSignalsOnce() {
   static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (installed) return true;
   for (int signal : kEndingSignals) {
-    struct sigaction old{};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // as under nohup
     struct sigaction action{};
     action.sa_handler = removeTemporaryAndDie;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+    struct sigaction old{};
+    if (sigaction(signal, &action, &old) != 0) return false;
+    if (old.sa_handler == SIG_IGN && sigaction(signal, &old, nullptr) != 0) return false;
   }
+  installed = true;
+  return true;
 }
 
 void forgetOnSignal(const TemporaryFile& file) {
@@ -96,13 +99,14 @@ void TemporaryFile::release() {
   name.clear();
 }
 
-void removeOnSignal(const TemporaryFile& file) {
-  catchSignalsOnce();
+bool removeOnSignal(const TemporaryFile& file) {
   gTemporaryDirectory = -1;
-  if (file.name.size() >= sizeof gTemporaryName) return;
+  if (!catchSignalsOnce()) return false;
+  if (file.name.size() >= sizeof gTemporaryName) return true;
   std::memcpy(gTemporaryName, file.name.c_str(), file.name.size() + 1);
   std::atomic_signal_fence(std::memory_order_release);
   gTemporaryDirectory = file.directory.get();
+  return true;
 }
 
 void removeStaleTemporaries(int directory) {

@@ -64,13 +64,14 @@ void TemporaryFile::release() {
   path.clear();
 }
 
-void removeOnSignal(const TemporaryFile& file) {
+bool removeOnSignal(const TemporaryFile& file) {
   static const bool installed = SetConsoleCtrlHandler(removeTemporaryOnExit, TRUE) != 0;
   (void)installed;
   forgetOnSignal();
-  if (file.path.size() >= sizeof gTemporary / sizeof gTemporary[0]) return;
+  if (file.path.size() >= sizeof gTemporary / sizeof gTemporary[0]) return true;
   wcscpy(gTemporary, file.path.c_str());
   InterlockedExchange(&gHaveTemporary, 1);
+  return true;
 }
 
 void removeStaleTemporaries(const std::wstring& directory) {

@@ -42,19 +42,33 @@ struct RunOptions {
   std::uint32_t group = 0;
   // "NAME=VALUE" set for the program (POSIX only).
   std::vector<std::string> environment = {};
+  // POSIX only: when not 0, the program is ended (SIGALRM) after this many
+  // seconds, so that a run that would hang fails its test instead.
+  unsigned timeoutSeconds = 0;
 };
 
 // A user and group that own nothing here, for files of someone else and for
 // running a program as someone else.
 inline constexpr std::uint32_t kOtherUser = 65534;
 inline constexpr std::uint32_t kOtherGroup = 65534;
-// A third account, without an entry in the user database: the owner of
-// what neither root nor the board's account made.
-inline constexpr std::uint32_t kThirdUser = 2002;
+// POSIX only: ids that this machine's user database does not know, looked
+// for when first asked (from 2001 and 2000 on): a board's own account and
+// its group, and a third account, the owner of what neither root nor the
+// board's account made.
+struct UnusedIds {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t thirdUser = 0;
+};
+const UnusedIds& unusedIds();
 // POSIX only: the names the user database has for them, else the numbers;
 // "nobody:nogroup" for an owner and group, as ls shows them.
 std::string userNameOf(std::uint32_t user);
 std::string ownerNames(std::uint32_t user, std::uint32_t group);
+// What a refusal of the system adds after a root run became `user`.
+inline std::string actingAs(std::uint32_t user) {
+  return " (the run acts as " + userNameOf(user) + ", the owner of the configuration)";
+}
 
 // Only root can give files to another user.
 bool canChangeOwners();
@@ -137,6 +151,11 @@ std::string shellCommandFor(const std::string& program);
 // POSIX only: this process becomes `program` with `args`, as commandFor()
 // runs it; exit status 127 when it cannot start.
 [[noreturn]] void executeProgram(const std::string& program, const std::vector<std::string>& args);
+
+// POSIX only: starts quillory in `dir` with `args`, its standard input and
+// output /dev/null, without waiting for it; returns its pid, for
+// waitForStatus().
+int startQuillory(const std::string& dir, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // POSIX only: whether strace can trace a program here.
 bool straceAvailable();

@@ -53,6 +53,22 @@ void executeProgram(const std::string& program, const std::vector<std::string>& 
   _exit(127);
 }
 
+// In the child, before the program starts: the limits, the environment and
+// the user that `options` ask for.
+void applyOptions(const RunOptions& options) {
+  if (options.fileSizeLimit != 0) {
+    const auto bytes = static_cast<rlim_t>(options.fileSizeLimit);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  for (const std::string& setting : options.environment) putenv(strdup(setting.c_str()));
+  if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
+    _exit(126);
+  }
+  // An alarm outlives the exec: a program that hangs is ended by it.
+  if (options.timeoutSeconds != 0) alarm(options.timeoutSeconds);
+}
+
 RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                      const RunOptions& options) {
   ScratchDir capture;
@@ -73,15 +89,7 @@ RunResult runProgram(const std::string& program, const std::string& dir, const s
         chdir(dir.c_str()) != 0) {
       _exit(127);
     }
-    if (options.fileSizeLimit != 0) {
-      const auto bytes = static_cast<rlim_t>(options.fileSizeLimit);
-      const rlimit limit{bytes, bytes};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    for (const std::string& setting : options.environment) putenv(strdup(setting.c_str()));
-    if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
-      _exit(126);
-    }
+    applyOptions(options);
     executeProgram(program, args);
   }
   RunResult result;
@@ -185,6 +193,36 @@ bool canRunAsAnotherUser() {
     return pid > 0 && waitForExit(pid) == 0;
   }();
   return can;
+}
+
+int startQuillory(const std::string& dir, const std::vector<std::string>& args, const RunOptions& options) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    applyOptions(options);
+    executeProgram(QUILLORY_BINARY, args);
+  }
+  return pid;
+}
+
+const UnusedIds& unusedIds() {
+  static const UnusedIds ids = [] {
+    UnusedIds found;
+    std::uint32_t user = 2001;
+    while (getpwuid(user) != nullptr) ++user;
+    found.user = user++;
+    while (getpwuid(user) != nullptr) ++user;
+    found.thirdUser = user;
+    std::uint32_t group = 2000;
+    while (getgrgid(group) != nullptr) ++group;
+    found.group = group;
+    return found;
+  }();
+  return ids;
 }
 
 bool straceAvailable() { return system("strace -o /dev/null true > /dev/null 2>&1") == 0; }

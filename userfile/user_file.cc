@@ -234,9 +234,10 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
   return offered;
 }
 
-UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot) {
+UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot, std::optional<HostPath> walked) {
   UserFile users;
-  users.file = openForReading(usersPath, "the user file", driveRoot);
+  users.file = walked ? openWalkedForReading(std::move(*walked), usersPath, "the user file")
+                      : openForReading(usersPath, "the user file", driveRoot);
   const std::int64_t length = fileLength(users.file);
   users.recordCount = length / static_cast<std::int64_t>(kUserRecordSize);
   users.tailBytes = length % static_cast<std::int64_t>(kUserRecordSize);

@@ -56,8 +56,11 @@ struct UserFile {
 
 // Opens the user file for the pass. Throws RunFailure, with the reason, when
 // it cannot be opened or is not a regular file.
-// `driveRoot`, when not empty, is where the path's drive is on the host.
-UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {});
+// `driveRoot`, when not empty, is where the path's drive is on the host;
+// `walked`, when given, is the path's walk, made before (by a run that
+// stays root).
+UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {},
+                      std::optional<HostPath> walked = std::nullopt);
 
 // Where a run of chunks of 128 records that lie wholly in `hole` ends, from
 // record `first`: `first` itself when its chunk is not wholly in the hole.

@@ -162,17 +162,25 @@ std::string pageTitle(const Options& options) {
   return utf8OfCommandLineText(name);
 }
 
-FileContents readBulletin(const std::string& path) {
+// The viewer as root (a root job making the board's web page) follows a
+// link only in a folder no other account can change, as quillory does.
+WalkRules walkRules() {
+  return {runsAsRoot() ? WalkTrust::RootMayPass : WalkTrust::AsUser,
+          "run the viewer as that account (runuser -u ACCOUNT -- quillory-view ...)"};
+}
+
+FileContents readBulletin(const std::string& path, const WalkRules& rules) {
   if (path == "-") return readStandardInput("the bulletin", kMaxBulletinBytes);
-  return readWholeFile(path, "the bulletin", kMaxBulletinBytes);
+  return readWholeFile(path, "the bulletin", kMaxBulletinBytes, rules);
 }
 
 // Writes one output whole: replaced as quillory replaces its bulletin, or
 // written to standard output for "-"; never over the bulletin it shows.
 void writeOutput(const std::string& path, std::string_view role, const FileContents& bulletin,
-                 std::string_view bytes) {
+                 std::string_view bytes, const WalkRules& rules) {
   const ProtectedFile shown[] = {{bulletin.identity, "the bulletin it shows"}};
-  OutputFile out = path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown, {}, TextOrigin::CommandLine);
+  OutputFile out =
+      path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown, {}, TextOrigin::CommandLine, rules);
   writeBytes(out, bytes);
   closeFile(out);
 }
@@ -186,9 +194,12 @@ int run(int argc, char** argv) {
   if (!options.usageError.empty()) throw UsageError(options.usageError);
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
-  const FileContents bulletin = readBulletin(options.file);
-  if (!options.html.empty()) writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, pageTitle(options)));
-  if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes));
+  const WalkRules rules = walkRules();
+  const FileContents bulletin = readBulletin(options.file, rules);
+  if (!options.html.empty()) {
+    writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, pageTitle(options)), rules);
+  }
+  if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes), rules);
   if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin.bytes, options.colour);
   return 0;
 }

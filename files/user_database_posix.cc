@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/user_database.h"
+#include "files/user_database.h"
 
 namespace quillory {
 

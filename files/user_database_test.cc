@@ -1,4 +1,4 @@
-#include "app/user_database.h"
+#include "files/user_database.h"
 
 #include <gtest/gtest.h>
 
