@@ -353,6 +353,15 @@ TEST_F(BoardAccountTest, UnreachableCurrentDirectoryOrAncestorFailsClosed) {
   if (system("unshare -U -r true > /dev/null 2>&1") == 0) {
     expectRefusedAt(runBehind(locked, "unshare -U -r", {config()}), "BBS\\MWORK\\USERS.DAT", users);
   }
+  // A current directory that the system cannot describe (an I/O error on
+  // its fstat, after the configuration's walk has entered it once).
+  if (straceAvailable() && std::string(QUILLORY_EMULATOR).empty()) {
+    const std::string failing = "strace -f -o /dev/null -P '" + fs::canonical(board.dir.path).string() +
+                                "' -e trace=fstat,newfstatat,statx -e inject=fstat,newfstatat,statx:error=EIO:when=2+";
+    expectRefusedAt(runBehind(board.dir.path.string(), failing, {config()}), "BBS\\MWORK\\USERS.DAT",
+                    "quillory: cannot open the user file BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT): Input/output "
+                    "error\n");
+  }
   EXPECT_FALSE(fs::exists(bulletinFile()));
 
   // The board inside a folder root may not search (0600), itself inside a

@@ -115,7 +115,8 @@ FileIdentity scanUserFile(const RunContext& context, std::optional<HostPath> wal
     if (wasMatched(excluded, names[i]) || (form && wasMatched(excluded, *form))) continue;
     writeError(spinner.console, "warning: line " + std::to_string(context.site.excludedLines[i]) +
                                     " of the configuration leaves out \"" +
-                                    (form ? shownUtf8Text(names[i]) : shownCp437Text(names[i])) +
+                                    (form ? shownUtf8Text(cutWhenOverlong(names[i]))
+                                          : shownCp437Text(cutWhenOverlong(names[i]))) +
                                     "\", but no record has that name");
   }
   return users.file.identity;

@@ -328,6 +328,30 @@ TEST_F(ConfigRunTest, NotesMeantAsSomethingElseAreWarnedOf) {
   EXPECT_EQ(run().err, asNote + "8 of the configuration, \"@X0A\", " + shifted);
 }
 
+// A configuration of the board account's with thousands of slips alike
+// (or one huge line) gives a few warnings of each kind, never all of them.
+TEST_F(ConfigRunTest, ManyWarningsAlikeAreCounted) {
+  std::vector<std::string> lines = {"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"};
+  for (int i = 0; i < 3000; ++i) lines.push_back("@X0F");
+  lines.push_back("EXLCUDE Ann");
+  lines.push_back("EXCLUDE " + std::string(5000, 'Z'));
+  board.writeConfig(lines);
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  std::string expected;
+  const std::string shifted =
+      "is read as a note; the first seven lines are read by position: is a line missing or added above it?\n";
+  for (int line = 8; line < 28; ++line) {
+    expected += "quillory: warning: line " + std::to_string(line) + " of the configuration, \"@X0F\", " + shifted;
+  }
+  expected += "quillory: warning: ... and 2980 more like it\n";
+  expected += "quillory: warning: line 3008 of the configuration, \"EXLCUDE Ann\", is read as a note; did you mean "
+              "EXCLUDE?\n";
+  expected += "quillory: warning: line 3009 of the configuration leaves out \"" + std::string(100, 'Z') +
+              "...\", but no record has that name\n";
+  EXPECT_EQ(result.err, expected);
+}
+
 // Notepad's "Unicode" is UTF-16, in either byte order: said so, not read as
 // a path of NULs.
 TEST_F(ConfigRunTest, Utf16ConfigurationIsRefusedWithTheWayOut) {

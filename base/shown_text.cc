@@ -87,6 +87,10 @@ std::string cutToShow(std::string_view text, size_t limit) {
   return std::string(text.substr(0, end)) + "...";
 }
 
+std::string cutWhenOverlong(std::string_view text) {
+  return text.size() > kLongestShownText ? cutToShow(text, kShownBytesOfLongText) : std::string(text);
+}
+
 std::optional<std::string> cp437FormOfUtf8(std::string_view text) {
   std::string form;
   bool outsideAscii = false;

@@ -34,6 +34,11 @@ std::string shownText(std::string_view text, TextOrigin origin);
 // The first `limit` bytes of `text` that end on a whole UTF-8 character,
 // then "...": how a path refused for its length is shown.
 std::string cutToShow(std::string_view text, size_t limit);
+// A line or a name longer than any real one (255 bytes), as a message shows
+// it: cut as a long path is, so that a huge line is not echoed whole.
+inline constexpr size_t kLongestShownText = 255;
+inline constexpr size_t kShownBytesOfLongText = 100;
+std::string cutWhenOverlong(std::string_view text);
 
 // The length of the UTF-8 character at the front of `text`, or 0 when it is
 // not one (a stray continuation byte, an overlong form, a surrogate, a value

@@ -2,6 +2,8 @@
 // directory or an unlucky sysop can put there, through the real binary.
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sched.h>
@@ -236,6 +238,21 @@ TEST_F(BulletinPathTest, OutputWhoseReaderTakesNothingFailsAtTheDeadline) {
   EXPECT_EQ(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
   close(ends[0]);
   close(ends[1]);
+}
+
+// A terminal that a path names (the board account's own pty, its output
+// stopped by XOFF) is another program's reader like a FIFO: it gets the
+// deadline, where the console the program was handed does not.
+TEST_F(BulletinPathTest, TerminalNamedByAPathGetsTheDeadline) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  const std::string terminal = ttyname(slave);
+  const RunResult result = runWith(terminal, {.environment = {"QUILLORY_TEST_STALL_SECONDS=1"}, .timeoutSeconds = 20});
+  close(slave);
+  close(master);
+  expectRefused(result, terminal, terminal + ": device " + terminal + " took nothing for 1 s");
 }
 
 // A bulletin's directory that a systemd unit's sandbox keeps read-only (a

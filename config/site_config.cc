@@ -1,5 +1,6 @@
 #include "config/site_config.h"
 
+#include <map>
 
 #include "base/ascii.h"
 #include "base/colour_code.h"
@@ -31,52 +32,80 @@ bool beginsWithWord(std::string_view line, std::string_view word, std::string_vi
   return true;
 }
 
-std::string lineWarning(size_t number, std::string_view line, std::string_view why) {
-  return "line " + std::to_string(number) + " of the configuration, \"" + shownCp437Text(line) + "\", " +
-         std::string(why);
+// A slip of the configuration: the warning and its kind (what it says of
+// the line), so that a file of many lines alike gives a few of each.
+struct Reading {
+  SiteConfig site;
+  std::vector<std::string> kinds;
+};
+
+void warn(Reading& reading, size_t number, std::string_view line, std::string_view why) {
+  reading.site.warnings.push_back("line " + std::to_string(number) + " of the configuration, \"" +
+                                  shownCp437Text(cutWhenOverlong(line)) + "\", " + std::string(why));
+  reading.kinds.emplace_back(why);
+}
+
+// At most kMaxWarningsOfAKind of each kind, the last of them followed by
+// how many more there were.
+constexpr size_t kMaxWarningsOfAKind = 20;
+std::vector<std::string> fewOfEachKind(const Reading& reading) {
+  std::map<std::string_view, size_t> all;
+  for (const std::string& kind : reading.kinds) ++all[kind];
+  std::map<std::string_view, size_t> seen;
+  std::vector<std::string> shown;
+  for (size_t i = 0; i < reading.kinds.size(); ++i) {
+    const size_t earlier = seen[reading.kinds[i]]++;
+    if (earlier >= kMaxWarningsOfAKind) continue;
+    shown.push_back(reading.site.warnings[i]);
+    const size_t total = all[reading.kinds[i]];
+    if (earlier + 1 == kMaxWarningsOfAKind && total > kMaxWarningsOfAKind) {
+      shown.push_back("... and " + std::to_string(total - kMaxWarningsOfAKind) + " more like it");
+    }
+  }
+  return shown;
 }
 
 // "EXCLUDE", a blank, then the name (trimmed); a line of another form that
 // begins with the word is ignored, with a warning.
-void readExcludeLine(SiteConfig& site, size_t number, std::string_view line, std::string_view rest) {
+void readExcludeLine(Reading& reading, size_t number, std::string_view line, std::string_view rest) {
   if (rest.empty() || rest.front() != ' ' || trimBlanks(rest).empty()) {
-    site.warnings.push_back(lineWarning(number, line, "is ignored: EXCLUDE needs a blank, then a name"));
+    warn(reading, number, line, "is ignored: EXCLUDE needs a blank, then a name");
     return;
   }
-  site.excludedNames.emplace_back(trimBlanks(rest));
-  site.excludedLines.push_back(number);
+  reading.site.excludedNames.emplace_back(trimBlanks(rest));
+  reading.site.excludedLines.push_back(number);
 }
 
 // "DRIVE", blanks, a letter and a colon, blanks, then the host path (trimmed).
-void readDriveLine(SiteConfig& site, size_t number, std::string_view line, std::string_view rest) {
+void readDriveLine(Reading& reading, size_t number, std::string_view line, std::string_view rest) {
   const std::string_view afterWord = withoutLeadingBlanks(rest);
   const bool valid = !rest.empty() && rest.front() == ' ' && afterWord.size() >= 3 && isLetter(afterWord[0]) &&
                      afterWord[1] == ':' && afterWord[2] == ' ' && !trimBlanks(afterWord.substr(2)).empty();
   if (!valid) {
-    site.warnings.push_back(lineWarning(
-        number, line, "is ignored: DRIVE needs a blank, a drive letter and a colon, a blank, then a host path"));
+    warn(reading, number, line,
+         "is ignored: DRIVE needs a blank, a drive letter and a colon, a blank, then a host path");
     return;
   }
-  std::string& root = site.drives[static_cast<size_t>(lowerAscii(afterWord[0]) - 'a')];
+  std::string& root = reading.site.drives[static_cast<size_t>(lowerAscii(afterWord[0]) - 'a')];
   if (!root.empty()) {
-    site.warnings.push_back(lineWarning(number, line, "is ignored: an earlier line maps the same drive"));
+    warn(reading, number, line, "is ignored: an earlier line maps the same drive");
     return;
   }
   root = trimBlanks(afterWord.substr(2));
-  site.driveLines[static_cast<size_t>(lowerAscii(afterWord[0]) - 'a')] = number;
+  reading.site.driveLines[static_cast<size_t>(lowerAscii(afterWord[0]) - 'a')] = number;
 }
 
 // Line 3 that holds ALIAS within something else is almost surely meant to be it.
-void checkNameMode(SiteConfig& site, std::string_view line) {
-  if (site.nameMode == "ALIAS" || site.nameMode.find("ALIAS") == std::string::npos) return;
-  site.warnings.push_back(lineWarning(3, line, "is not ALIAS alone: users are listed by their full names"));
+void checkNameMode(Reading& reading, std::string_view line) {
+  const std::string& mode = reading.site.nameMode;
+  if (mode == "ALIAS" || mode.find("ALIAS") == std::string::npos) return;
+  warn(reading, 3, line, "is not ALIAS alone: users are listed by their full names");
 }
 
-void checkColourCode(SiteConfig& site, size_t number, std::string_view code) {
+void checkColourCode(Reading& reading, size_t number, std::string_view code) {
   const bool colour = code.size() == kColourCodeSize && beginsColourCode(code);
   if (code.empty() || colour) return;
-  site.warnings.push_back(
-      lineWarning(number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is"));
+  warn(reading, number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is");
 }
 
 // The first word of a note for the warnings below: the run of ASCII letters
@@ -118,31 +147,30 @@ bool looksLikeAValueLine(std::string_view line) {
 
 // A note that the sysop most likely meant as something else: a keyword
 // misspelt or behind a tab, or a value that slipped below the seventh line.
-void checkNote(SiteConfig& site, size_t number, std::string_view line) {
+void checkNote(Reading& reading, size_t number, std::string_view line) {
   const std::string_view word = firstWordOf(line);
   for (const std::string_view keyword : {std::string_view("EXCLUDE"), std::string_view("DRIVE")}) {
     if (word.empty()) break;
     if (equalIgnoringAsciiCase(word, keyword)) {
-      site.warnings.push_back(lineWarning(
-          number, line, "is read as a note; a tab is not a blank: begin the line with the word or with spaces"));
+      warn(reading, number, line, "is read as a note; a tab is not a blank: begin the line with the word or with spaces");
       return;
     }
     if (oneEditFrom(word, keyword)) {
-      site.warnings.push_back(lineWarning(number, line, "is read as a note; did you mean " + std::string(keyword) + "?"));
+      warn(reading, number, line, "is read as a note; did you mean " + std::string(keyword) + "?");
       return;
     }
   }
   if (looksLikeAValueLine(line)) {
-    site.warnings.push_back(lineWarning(
-        number, line,
-        "is read as a note; the first seven lines are read by position: is a line missing or added above it?"));
+    warn(reading, number, line,
+         "is read as a note; the first seven lines are read by position: is a line missing or added above it?");
   }
 }
 
 }  // namespace
 
 SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
-  SiteConfig site;
+  Reading reading;
+  SiteConfig& site = reading.site;
   site.usersPath = std::string(trimBlanks(lines[0])) + "\\MWORK\\USERS.DAT";
   site.bulletinPath = lines[1];
   site.nameMode = upperCaseAscii(trimBlanks(lines[2]));
@@ -150,20 +178,21 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
   site.headingColor = colorCode(lines[4]);
   site.nameColor = colorCode(lines[5]);
   site.numberColor = colorCode(lines[6]);
-  checkNameMode(site, trimBlanks(lines[2]));
+  checkNameMode(reading, trimBlanks(lines[2]));
   const std::string* codes[] = {&site.frameColor, &site.headingColor, &site.nameColor, &site.numberColor};
-  for (size_t i = 0; i < 4; ++i) checkColourCode(site, i + 4, *codes[i]);
+  for (size_t i = 0; i < 4; ++i) checkColourCode(reading, i + 4, *codes[i]);
   for (size_t i = kConfigLineCount; i < lines.size(); ++i) {
     std::string_view rest;
     if (beginsWithWord(lines[i], "EXCLUDE", rest)) {
-      readExcludeLine(site, i + 1, lines[i], rest);
+      readExcludeLine(reading, i + 1, lines[i], rest);
     } else if (beginsWithWord(lines[i], "DRIVE", rest)) {
-      readDriveLine(site, i + 1, lines[i], rest);
+      readDriveLine(reading, i + 1, lines[i], rest);
     } else {
-      checkNote(site, i + 1, lines[i]);
+      checkNote(reading, i + 1, lines[i]);
     }
   }
-  return site;
+  site.warnings = fewOfEachKind(reading);
+  return std::move(site);
 }
 
 std::string_view driveRootOf(const SiteConfig& site, std::string_view configuredPath) {

@@ -15,8 +15,6 @@ namespace quillory {
 
 namespace {
 
-constexpr size_t kShownBytesOfALongPath = 100;
-
 std::string_view withoutDriveLetter(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
 }
@@ -51,7 +49,7 @@ std::string cutWhenTooLong(std::string_view path) {
   const std::string_view trimmed = withoutTrailingBlanks(path);
   const std::vector<std::string_view> components = dosComponents(trimmed);
   if (components.empty() || formProblem(trimmed, components).empty()) return std::string(path);
-  return cutToShow(path, kShownBytesOfALongPath);
+  return cutToShow(path, kShownBytesOfLongText);
 }
 
 std::string shownPaths(std::string_view hostPath, std::string_view dosPath, TextOrigin origin) {

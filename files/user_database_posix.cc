@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -45,30 +46,58 @@ std::optional<Account> accountFrom(const passwd* found) {
                  found->pw_dir ? found->pw_dir : ""};
 }
 
+// Calls a *_r lookup of the user database with a buffer that grows while
+// the entry does not fit (ERANGE): a large entry (an LDAP group of many
+// members) is still found, never taken for no entry.
+template <typename Lookup>
+bool lookUpGrowing(Lookup lookup) {
+  constexpr size_t kFirstBuffer = 16 * 1024;
+  constexpr size_t kLargestBuffer = 64 * 1024 * 1024;
+  for (size_t size = kFirstBuffer; size <= kLargestBuffer; size *= 4) {
+    std::vector<char> buffer(size);
+    const int error = lookup(buffer);
+    if (error != ERANGE) return error == 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Account> systemAccountOf(std::uint32_t user) {
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0) return std::nullopt;
-  return accountFrom(found);
+  std::optional<Account> account;
+  lookUpGrowing([&](std::vector<char>& buffer) {
+    passwd entry;
+    passwd* found = nullptr;
+    const int error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+    if (error == 0) account = accountFrom(found);
+    return error;
+  });
+  return account;
 }
 
 std::optional<Account> systemAccountNamed(std::string_view name) {
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (getpwnam_r(std::string(name).c_str(), &entry, buffer.data(), buffer.size(), &found) != 0) return std::nullopt;
-  return accountFrom(found);
+  const std::string wanted(name);
+  std::optional<Account> account;
+  lookUpGrowing([&](std::vector<char>& buffer) {
+    passwd entry;
+    passwd* found = nullptr;
+    const int error = getpwnam_r(wanted.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == 0) account = accountFrom(found);
+    return error;
+  });
+  return account;
 }
 
 std::optional<std::string> systemGroupNameOf(std::uint32_t group) {
-  std::vector<char> buffer(65536);
-  struct group entry;
-  struct group* found = nullptr;
-  if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
-  return std::string(found->gr_name);
+  std::optional<std::string> name;
+  lookUpGrowing([&](std::vector<char>& buffer) {
+    struct group entry;
+    struct group* found = nullptr;
+    const int error = getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
+    if (error == 0 && found) name = std::string(found->gr_name);
+    return error;
+  });
+  return name;
 }
 
 #endif

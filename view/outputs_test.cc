@@ -141,6 +141,87 @@ TEST_F(ViewOutputTest, DevicesFifosAndOurOwnLinksAreWrittenNotReplaced) {
   EXPECT_TRUE(fs::is_character_file(dir.path / "null"));
 }
 
+// A reader that takes a little now and then cannot hold the viewer for
+// long: the whole page has a deadline of its own (the stall's, shortened
+// here, and a second for each 64 KiB).
+TEST_F(ViewOutputTest, TricklingReaderFailsAtTheWholeWritesDeadline) {
+  std::string bulletin;
+  for (int line = 0; line < 300; ++line) bulletin += "@X1EHello @X0Fthere, line " + std::to_string(line) + "\r\n";
+  writeFile(dir.file("top15.bbs"), bulletin);
+  const std::string html = htmlPage(bulletin, "top15.bbs");
+  ASSERT_GT(html.size(), 3u * 4096);
+  ASSERT_EQ(mkfifo(dir.file("page.fifo").c_str(), 0600), 0);
+  // Open before the viewer starts, so that it finds a reader.
+  const int fd = open(dir.file("page.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  fcntl(fd, F_SETPIPE_SZ, 4096);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char chunk[4096];
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (read(fd, chunk, sizeof chunk) == 0) break;
+    }
+    _exit(0);
+  }
+  close(fd);
+  const RunResult result = runProgram(QUILLORY_VIEW_BINARY, dir.path.string(), {"--html", "page.fifo", "top15.bbs"},
+                                      {.environment = {"QUILLORY_TEST_STALL_SECONDS=2"}, .timeoutSeconds = 60});
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  EXPECT_EQ(result.status, 1);
+  const std::string prefix = "quillory-view: cannot write the page page.fifo: the reader of FIFO page.fifo took ";
+  const std::string suffix = " of " + std::to_string(html.size()) + " bytes in 2 s\n";
+  EXPECT_TRUE(result.err.starts_with(prefix) && result.err.ends_with(suffix)) << result.err;
+}
+
+// The viewer as root (a root job making the board's web page): a link of
+// root's that the board's account moved into its own folder is followed
+// neither to the page nor from the bulletin, and no file with another name
+// elsewhere is read from there; the account's own files work as ever.
+TEST_F(ViewOutputTest, RootFollowsNoLinkInAFolderAnotherAccountCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as root against another account";
+  const UnusedIds& ids = unusedIds();
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  fs::create_directory(dir.path / "private");
+  writeFile(dir.file("private/victim"), "root's own");
+  ASSERT_EQ(chmod(dir.file("private/victim").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir.file("private").c_str(), 0700), 0);
+  const std::string www = dir.file("www");
+  fs::create_directory(www);
+  writeFile(dir.file("www/TOP15.BBS"), std::string(kBulletin));
+  ASSERT_EQ(chown(dir.file("www/TOP15.BBS").c_str(), ids.user, ids.group), 0);
+  ASSERT_EQ(chown(www.c_str(), ids.user, ids.group), 0);
+  // What works: the account's own bulletin, to a page in its folder.
+  const RunResult own = view({"--html", "www/top15.html", "www/TOP15.BBS"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(readFile(dir.file("www/top15.html")), htmlPage(kBulletin, "TOP15.BBS"));
+
+  const std::string account = std::to_string(ids.user);
+  const auto refusedLink = [&](const std::string& link) {
+    return link + " is a link in " + fs::canonical(www).string() + ", a folder that " + account +
+           " can change; a run as root follows a link only in a folder that no other account can change: run the "
+           "viewer as that account (runuser -u " + account + " -- quillory-view ...)\n";
+  };
+  fs::remove(dir.path / "www" / "top15.html");
+  fs::create_symlink(dir.file("private/victim"), dir.path / "www" / "top15.html");
+  const RunResult page = view({"--html", "www/top15.html", "b.bbs"});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "quillory-view: cannot write the page www/top15.html: " + refusedLink("www/top15.html"));
+  fs::create_symlink(dir.file("private/victim"), dir.path / "www" / "link.bbs");
+  const RunResult input = view({"--html", "out.html", "www/link.bbs"});
+  EXPECT_EQ(input.status, 1);
+  EXPECT_EQ(input.err, "quillory-view: cannot open the bulletin www/link.bbs: " + refusedLink("www/link.bbs"));
+  fs::create_hard_link(dir.file("private/victim"), dir.path / "www" / "hard.bbs");
+  const RunResult hard = view({"--html", "out.html", "www/hard.bbs"});
+  EXPECT_EQ(hard.status, 1);
+  EXPECT_EQ(hard.err, "quillory-view: cannot open the bulletin www/hard.bbs: has 2 hard links, in a folder that "
+                      "another account can change; a run as root reads no file there that has another name "
+                      "elsewhere: copy it to a file of its own\n");
+  EXPECT_EQ(readFile(dir.file("private/victim")), "root's own");
+  EXPECT_FALSE(fs::exists(dir.path / "out.html"));
+}
+
 // Pictures of bulletins far beyond any real one are refused before drawing;
 // the old picture stays whole.
 TEST_F(ViewOutputTest, PictureOfAHugeBulletinIsRefused) {

@@ -89,6 +89,19 @@ TEST_F(MaintainerScriptsTest, RemovalStopsAndDisablesEveryBoardsTimer) {
   EXPECT_EQ(run("postrm", {"remove"}), "systemctl daemon-reload\n");
 }
 
+// An entry of a timer's name that cannot be removed holds up none of the others.
+TEST_F(MaintainerScriptsTest, RemovalGoesOnPastAnEntryItCannotRemove) {
+  const char* stuck = "quillory@a-bbs.timer";
+  fs::create_directories(root.path / "etc/systemd/system/timers.target.wants" / stuck / "inside");
+  std::string expected;
+  for (const char* timer : {stuck, kTimers[0], kTimers[1]}) {
+    expected += "deb-systemd-invoke stop " + std::string(timer) + "\ndeb-systemd-helper disable " + timer + "\n";
+  }
+  EXPECT_EQ(run("prerm", {"remove"}), expected);
+  for (const char* timer : kTimers) EXPECT_FALSE(enabled(timer)) << timer;
+  EXPECT_TRUE(fs::is_directory(root.path / "etc/systemd/system/timers.target.wants" / stuck));
+}
+
 TEST_F(MaintainerScriptsTest, RemovalWithSystemctlAlone) {
   std::string expected;
   for (const char* timer : kTimers) {
