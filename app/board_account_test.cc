@@ -356,7 +356,9 @@ TEST_F(BoardAccountTest, UnreachableCurrentDirectoryOrAncestorFailsClosed) {
   // A current directory that the system cannot describe (an I/O error on
   // its fstat, after the configuration's walk has entered it once).
   if (straceAvailable() && std::string(QUILLORY_EMULATOR).empty()) {
-    const std::string failing = "strace -f -o /dev/null -P '" + fs::canonical(board.dir.path).string() +
+    // LeakSanitizer cannot work under ptrace, and would fail the run of its own.
+    const std::string failing = "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P '" +
+                                fs::canonical(board.dir.path).string() +
                                 "' -e trace=fstat,newfstatat,statx -e inject=fstat,newfstatat,statx:error=EIO:when=2+";
     expectRefusedAt(runBehind(board.dir.path.string(), failing, {config()}), "BBS\\MWORK\\USERS.DAT",
                     "quillory: cannot open the user file BBS/MWORK/USERS.DAT (BBS\\MWORK\\USERS.DAT): Input/output "
