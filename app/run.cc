@@ -122,6 +122,24 @@ FileIdentity scanUserFile(const RunContext& context, std::optional<HostPath> wal
   return users.file.identity;
 }
 
+// A configuration whose first seven lines show a line missing or added
+// would write a bulletin of the wrong values over a good one: the run
+// stops, the warnings above saying where.
+void refuseShiftedLines(const SiteConfig& site, const FileContents& config, std::string_view configLookup) {
+  if (site.shiftedLines.empty()) return;
+  std::string lines;
+  for (size_t i = 0; i < site.shiftedLines.size(); ++i) {
+    if (i > 0) lines += i + 1 == site.shiftedLines.size() ? " and " : ", ";
+    lines += std::to_string(site.shiftedLines[i]);
+  }
+  const bool one = site.shiftedLines.size() == 1;
+  failOnFile("cannot use the configuration", config.hostPath, configLookup,
+             std::string(one ? "line " : "lines ") + lines + (one ? " is" : " are") +
+                 " out of place (see the warnings above); the first seven lines are read by position, and no "
+                 "bulletin is written until they are in place",
+             config.pathOrigin);
+}
+
 // Shows the classic message for the stage the run failed in, after the last
 // spinner character shown, then `reason` on standard error.
 void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason) {
@@ -203,6 +221,7 @@ int runQuillory(std::string_view commandLine, Console& console) {
     useHomeDirectories(context.site);
     BoardWalks walks = stillRoot ? walkBoardAsRoot(context.site, config) : BoardWalks{};
     for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
+    refuseShiftedLines(context.site, config, context.configLookup);
 
     context.stage = ErrorStage::NoUsersDat;
     TopTables tables;

@@ -298,9 +298,83 @@ TEST_F(ConfigRunTest, DriveLineFindsTheBoardInTheEmulatorsFolder) {
   board.writeConfig({"C:\\BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: elsewhere"});
   const RunResult missing = run();
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("quillory: cannot open the user file " +
-                                      messagePaths(board, "elsewhere/BBS/MWORK/USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT")))
-      << missing.err;
+  EXPECT_EQ(missing.err, "quillory: cannot open the user file " +
+                            messagePaths(board, "elsewhere/BBS/MWORK/USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT") +
+                            ": no entry matching \"elsewhere\" in " + shownBoardDirectory(board) + "\n");
+}
+
+// The slips that used to end in a message about something else are named
+// where they happen: a drive letter no DRIVE line maps, a keyword with its
+// blank forgotten.
+TEST_F(ConfigRunTest, SlipsAreNamedWhereTheyHappen) {
+  board.writeConfig({"C:\\BBS", "C:\\BBS\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE D: dos",
+                     "EXCLUDESysop", "DRIVEC: dos", "Drivers for the modem"});
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 1);
+  const std::string unmapped = ":, which no DRIVE line maps (line 8 maps D:); it is looked up without it\n";
+  EXPECT_EQ(result.err,
+            "quillory: warning: line 9 of the configuration, \"EXCLUDESysop\", is read as a note; put a blank after "
+            "EXCLUDE\n"
+            "quillory: warning: line 10 of the configuration, \"DRIVEC: dos\", is read as a note; did you mean "
+            "DRIVE?\n"
+            "quillory: warning: line 1 of the configuration begins with C" + unmapped +
+            "quillory: warning: line 2 of the configuration begins with C" + unmapped +
+            "quillory: cannot open the user file /BBS/MWORK/USERS.DAT (C:\\BBS\\MWORK\\USERS.DAT): no entry matching "
+            "\"BBS\" in /\n");
+}
+
+// A configuration whose first seven lines show a line missing or added
+// writes nothing: last night's bulletin stays, and nothing is left beside
+// it. A value below the seventh line alone only warns.
+TEST_F(ConfigRunTest, ShiftedConfigurationWritesNothing) {
+  const std::string shift = "; the first seven lines are read by position: is a line missing or added above it?\n";
+  const std::string noted = "is read as a note" + shift;
+  const struct {
+    std::vector<std::string> lines;
+    std::string err;
+  } cases[] = {
+      // A blank line where ALIAS belongs, ALIAS a line too low.
+      {{"BBS", "TOP15.BBS", "", "ALIAS", "@X09", "@X0E", "@X0B", "@X0F"},
+       "quillory: warning: line 4 of the configuration, \"ALIAS\", is ALIAS, where a colour code belongs" + shift +
+           "quillory: warning: line 8 of the configuration, \"@X0F\", " + noted +
+           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): line 4 is out of place"},
+      // ALIAS left out: every line from the third one too high.
+      {{"BBS", "TOP15.BBS", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: /dos"},
+       "quillory: warning: line 3 of the configuration, \"@X09\", is a colour code, where the name mode (ALIAS) "
+       "belongs" + shift +
+           "quillory: warning: line 7 of the configuration, \"DRIVE C: /dos\", is a DRIVE line, where a colour code "
+           "belongs" + shift +
+           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): lines 3 and 7 are out of place"},
+      {{"BBS", "@X09", "", "@X0E", "@X0B", "EXCLUDE Sysop", "@X0F"},
+       "quillory: warning: line 2 of the configuration, \"@X09\", is a colour code, where the bulletin's path "
+       "belongs" + shift +
+           "quillory: warning: line 6 of the configuration, \"EXCLUDE Sysop\", is an EXCLUDE line, where a colour "
+           "code belongs" + shift +
+           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): lines 2 and 6 are out of place"},
+  };
+  writeFile(board.bulletinFile(), "last night's");
+  for (const auto& c : cases) {
+    board.writeConfig(c.lines);
+    const RunResult result = run();
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - QUILLORY.CFG\n");
+    EXPECT_EQ(result.err, c.err + " (see the warnings above); the first seven lines are read by position, and no "
+                                  "bulletin is written until they are in place\n");
+    EXPECT_EQ(readFile(board.bulletinFile()), "last night's");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board.dir.path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BBS", "TOP15.BBS", "quillory.cfg"}));
+  }
+  // A colour code kept as a note below the seventh line, a keyword on the
+  // first lines, and a bulletin named EXCLUDE.BBS: the run goes on.
+  board.writeConfig({"BBS", "EXCLUDE.BBS", "EXCLUDE Sysop", "@X09", "@X0E", "@X0B", "@X0F", "@X07"});
+  const RunResult spare = run();
+  EXPECT_EQ(spare.status, 0) << spare.err;
+  EXPECT_EQ(spare.err, "quillory: warning: line 3 of the configuration, \"EXCLUDE Sysop\", is an EXCLUDE line, "
+                       "where the name mode (ALIAS) belongs" + shift +
+                           "quillory: warning: line 8 of the configuration, \"@X07\", " + noted);
+  EXPECT_NE(readFile(board.dir.file("EXCLUDE.BBS")).find("Ann"), std::string::npos);
 }
 
 // Notes most likely meant as something else are still notes, each with one

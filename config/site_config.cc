@@ -1,5 +1,6 @@
 #include "config/site_config.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/ascii.h"
@@ -12,6 +13,8 @@ namespace quillory {
 namespace {
 
 constexpr size_t kColorCodeLength = 4;
+constexpr std::string_view kReadByPosition =
+    "; the first seven lines are read by position: is a line missing or added above it?";
 
 std::string colorCode(std::string_view line) {
   return std::string(trimBlanks(line).substr(0, kColorCodeLength));
@@ -108,6 +111,81 @@ void checkColourCode(Reading& reading, size_t number, std::string_view code) {
   warn(reading, number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is");
 }
 
+// Whether `line`, after its leading blanks, begins with `keyword` as a word
+// of its own: followed by a blank or the end (so a bulletin EXCLUDE.BBS is none).
+bool beginsWithKeyword(std::string_view line, std::string_view keyword) {
+  line = withoutLeadingBlanks(line);
+  return line.size() >= keyword.size() && equalIgnoringAsciiCase(line.substr(0, keyword.size()), keyword) &&
+         (line.size() == keyword.size() || line[keyword.size()] == ' ');
+}
+
+bool isColourCodeLine(std::string_view line) {
+  const std::string_view value = trimBlanks(line);
+  return value.size() == kColourCodeSize && beginsColourCode(value);
+}
+
+// What a line of the seven would be if it were another's: "a colour code",
+// "ALIAS", "an EXCLUDE line"; empty when it looks like its own.
+std::string_view lookOfAnother(size_t number, std::string_view line) {
+  if (beginsWithKeyword(line, "EXCLUDE")) return "an EXCLUDE line";
+  if (beginsWithKeyword(line, "DRIVE")) return "a DRIVE line";
+  if (number <= 3 && isColourCodeLine(line)) return "a colour code";
+  if (number >= 4 && equalIgnoringAsciiCase(trimBlanks(line), "ALIAS")) return "ALIAS";
+  return {};
+}
+
+// The first seven lines are read by position: one that looks like another
+// line's is most likely there because a line is missing or added above it.
+// Those that show it for sure (all but a keyword line as line 1, 2 or 3)
+// make the run write nothing.
+void checkFirstSeven(Reading& reading, const std::vector<std::string>& lines) {
+  static constexpr std::string_view kBelongs[] = {"the board's directory", "the bulletin's path",
+                                                  "the name mode (ALIAS)", "a colour code"};
+  for (size_t number = 1; number <= kConfigLineCount; ++number) {
+    const std::string_view look = lookOfAnother(number, lines[number - 1]);
+    if (look.empty()) continue;
+    warn(reading, number, lines[number - 1],
+         "is " + std::string(look) + ", where " + std::string(kBelongs[std::min<size_t>(number, 4) - 1]) +
+             " belongs" + std::string(kReadByPosition));
+    const bool keywordOnTop = number <= 3 && look != "a colour code";
+    if (!keywordOnTop) reading.site.shiftedLines.push_back(number);
+  }
+}
+
+bool isShifted(const SiteConfig& site, size_t number) {
+  return std::find(site.shiftedLines.begin(), site.shiftedLines.end(), number) != site.shiftedLines.end();
+}
+
+// A note whose first word is a keyword with letters run on (EXCLUDESysop),
+// written as the keyword is (in capitals) or with a capital after it.
+bool runsOnFrom(std::string_view word, std::string_view keyword) {
+  if (word.size() <= keyword.size() || !equalIgnoringAsciiCase(word.substr(0, keyword.size()), keyword)) return false;
+  const char after = word[keyword.size()];
+  return word.substr(0, keyword.size()) == keyword || (after >= 'A' && after <= 'Z');
+}
+
+// "line 1 of the configuration begins with C:, which no DRIVE line maps
+// (line 8 maps D:)": the path is then looked up with its drive dropped.
+void checkDriveLetters(Reading& reading, const std::vector<std::string>& lines) {
+  const SiteConfig& site = reading.site;
+  std::string mapped;
+  for (size_t drive = 0; drive < site.drives.size(); ++drive) {
+    if (site.drives[drive].empty()) continue;
+    mapped += std::string(mapped.empty() ? "" : ", ") + "line " + std::to_string(site.driveLines[drive]) +
+              " maps " + static_cast<char>('A' + drive) + ":";
+  }
+  if (mapped.empty()) return;
+  const std::string_view paths[] = {trimBlanks(lines[0]), lines[1]};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string_view path = paths[i];
+    if (path.size() < 2 || !isLetter(path[0]) || path[1] != ':' || !driveRootOf(site, path).empty()) continue;
+    const char letter = static_cast<char>(lowerAscii(path[0]) - 'a' + 'A');
+    reading.site.warnings.push_back("line " + std::to_string(i + 1) + " of the configuration begins with " + letter +
+                                    ":, which no DRIVE line maps (" + mapped + "); it is looked up without it");
+    reading.kinds.emplace_back("unmapped drive");
+  }
+}
+
 // The first word of a note for the warnings below: the run of ASCII letters
 // and digits at the line's first byte that is neither a space nor a tab.
 std::string_view firstWordOf(std::string_view line) {
@@ -159,10 +237,13 @@ void checkNote(Reading& reading, size_t number, std::string_view line) {
       warn(reading, number, line, "is read as a note; did you mean " + std::string(keyword) + "?");
       return;
     }
+    if (runsOnFrom(word, keyword)) {
+      warn(reading, number, line, "is read as a note; put a blank after " + std::string(keyword));
+      return;
+    }
   }
   if (looksLikeAValueLine(line)) {
-    warn(reading, number, line,
-         "is read as a note; the first seven lines are read by position: is a line missing or added above it?");
+    warn(reading, number, line, "is read as a note" + std::string(kReadByPosition));
   }
 }
 
@@ -178,9 +259,12 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
   site.headingColor = colorCode(lines[4]);
   site.nameColor = colorCode(lines[5]);
   site.numberColor = colorCode(lines[6]);
+  checkFirstSeven(reading, lines);
   checkNameMode(reading, trimBlanks(lines[2]));
   const std::string* codes[] = {&site.frameColor, &site.headingColor, &site.nameColor, &site.numberColor};
-  for (size_t i = 0; i < 4; ++i) checkColourCode(reading, i + 4, *codes[i]);
+  for (size_t i = 0; i < 4; ++i) {
+    if (!isShifted(site, i + 4)) checkColourCode(reading, i + 4, *codes[i]);
+  }
   for (size_t i = kConfigLineCount; i < lines.size(); ++i) {
     std::string_view rest;
     if (beginsWithWord(lines[i], "EXCLUDE", rest)) {
@@ -191,6 +275,7 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
       checkNote(reading, i + 1, lines[i]);
     }
   }
+  checkDriveLetters(reading, lines);
   site.warnings = fewOfEachKind(reading);
   return std::move(site);
 }

@@ -28,6 +28,10 @@ struct SiteConfig {
   std::array<size_t, 26> driveLines = {};  // each one's line number, 0 for none
   // Slips the sysop should hear of; the run goes on as configured.
   std::vector<std::string> warnings;
+  // Lines among the first seven that show them shifted (a colour code as
+  // line 3, ALIAS or a keyword line among the colour codes, a colour code as
+  // line 1 or 2): warned of too, and the run writes nothing.
+  std::vector<size_t> shiftedLines;
 };
 
 // Where a configured path (line 1's, after its blanks, or line 2's as

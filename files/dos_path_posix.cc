@@ -73,6 +73,7 @@ std::string folderForMessage(const std::string& folder) {
 struct Step {
   std::string name;
   bool fromLink = false;
+  bool fromDrive = false;  // a name of a DRIVE line's host folder
 };
 
 struct DirCloser {
@@ -440,6 +441,11 @@ void takeMissing(Walk& walk, const Step& step, const std::string& spelled, int e
   if (error == ENOENT && last) {
     return finish(walk, Missing{std::move(walk.dir), step.name, walk.folder == Folder::OpenSticky});
   }
+  // A DRIVE line's folder that is not there: the first name missing, as Windows says it.
+  if (error == ENOENT && step.fromDrive) {
+    return fail(walk, noEntryReason(step.name, folderForMessage(walk.at.empty() ? kThisDirectory : walk.at),
+                                    TextOrigin::CommandLine));
+  }
   if (error != ENOENT || !configured) return fail(walk, systemReason(error));
   const size_t walked = walk.components.size() - walk.configuredLeft - 1;
   fail(walk, noEntryReason(spelled, folderForMessage(parentOf(walk.host.path)), walk.origin,
@@ -519,7 +525,7 @@ void queueNames(Walk& walk, std::string_view driveRoot) {
   std::vector<Step> rootNames;
   for (size_t start = 0; start < driveRoot.size();) {
     const size_t end = std::min(driveRoot.find('/', start), driveRoot.size());
-    if (end > start) rootNames.push_back({std::string(driveRoot.substr(start, end - start)), true});
+    if (end > start) rootNames.push_back({std::string(driveRoot.substr(start, end - start)), true, true});
     start = end + 1;
   }
   walk.pending.insert(walk.pending.end(), rootNames.rbegin(), rootNames.rend());
