@@ -17,6 +17,7 @@
 #include "files/file_failure.h"
 #include "files/input_file.h"
 #include "ranking/top_table.h"
+#include "userfile/excluded_name_forms.h"
 #include "userfile/user_file.h"
 
 namespace quillory {
@@ -43,6 +44,20 @@ constexpr int kExitUsage = 2;  // an unknown option
 
 constexpr std::string_view kDefaultConfigPath = "QUILLORY.CFG";
 constexpr std::string_view kFailurePrefix = "File Not Found - ";
+// The help, in the words of the system it runs on.
+#ifdef _WIN32
+#define QUILLORY_DRIVE_EXAMPLE "(DRIVE C: D:\\DOSBOX\\C)"
+#define QUILLORY_QUIET_FOR "the Task Scheduler"
+#define QUILLORY_HELP_WORDS "  -h, --help, /?  show this help and exit\n"
+#define QUILLORY_COLOURS "Colours only on a console, and not with NO_COLOR set.\n"
+#define QUILLORY_MORE "See quillory.txt, beside quillory.exe, for more.\n"
+#else
+#define QUILLORY_DRIVE_EXAMPLE "(DRIVE C: /home/sysop/dos)"
+#define QUILLORY_QUIET_FOR "cron"
+#define QUILLORY_HELP_WORDS "  -h, --help   show this help and exit\n"
+#define QUILLORY_COLOURS "Colours only on a terminal, and not with NO_COLOR set or\nTERM=dumb.\n"
+#define QUILLORY_MORE "See man quillory for more.\n"
+#endif
 constexpr std::string_view kUsage =
     "Usage: quillory [OPTION]... [CONFIG]\n"
     "Rank the board's users in six statistics and write the Top 15 bulletin.\n"
@@ -51,21 +66,20 @@ constexpr std::string_view kUsage =
     "when none is given. Its seven lines name the board's directory, the\n"
     "bulletin to write, the name mode and four colour codes; lines after them\n"
     "may leave users out (EXCLUDE name) or put a drive in a host folder\n"
-    "(DRIVE C: /home/sysop/dos); any other line is a note, with a warning\n"
+    QUILLORY_DRIVE_EXAMPLE "; any other line is a note, with a warning\n"
     "when it looks meant as one of those or as one of the seven. Save it as\n"
     "ANSI or UTF-8 text, not UTF-16.\n"
     "\n"
     "  -q, --quiet  no console output: only warnings and the reason of a\n"
-    "               failure, on standard error (for cron)\n"
-    "  -h, --help   show this help and exit\n"
+    "               failure, on standard error (for " QUILLORY_QUIET_FOR ")\n"
+    QUILLORY_HELP_WORDS
     "  --version    show the version and exit\n"
     "  --           end of options (for a CONFIG that begins with -)\n"
     "\n"
     "Exit status: 0 when the bulletin was written, 1 after a failure, 2 for an\n"
-    "unknown option. Colours only on a terminal, and not with NO_COLOR set or\n"
-    "TERM=dumb.\n"
+    "unknown option. " QUILLORY_COLOURS
     "\n"
-    "See man quillory for more.\n";
+    QUILLORY_MORE;
 constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
 
 // --help, -h and --version answer at once, whatever else is there.
@@ -98,26 +112,26 @@ FileIdentity scanUserFile(const RunContext& context, std::optional<HostPath> wal
                                     (users.tailBytes == 1 ? " byte" : " bytes") +
                                     " that are not a whole record; they are not read");
   }
-  // A name saved by a UTF-8 editor also leaves out the records of its CP437 form.
+  // A name saved by a UTF-8 (or, on Windows, an ANSI) editor also leaves
+  // out the records of its CP437 form.
   const std::vector<std::string>& names = context.site.excludedNames;
-  std::vector<std::optional<std::string>> cp437Forms;
+  std::vector<ExcludedNameForms> forms;
   std::vector<std::string> compared = names;
   for (const std::string& name : names) {
-    cp437Forms.push_back(cp437FormOfUtf8(name));
-    if (cp437Forms.back()) compared.push_back(*cp437Forms.back());
+    forms.push_back(formsOfExcludedName(name));
+    if (forms.back().cp437) compared.push_back(*forms.back().cp437);
   }
   ExcludedNames excluded = excludedNamesOf(compared);
   scanRecords(users, context.site.nameMode, excluded, tables, spinner.frames);
   closeFile(users.file);
   // A misspelt name shows up the first night.
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::optional<std::string>& form = cp437Forms[i];
-    if (wasMatched(excluded, names[i]) || (form && wasMatched(excluded, *form))) continue;
+    const ExcludedNameForms& form = forms[i];
+    if (wasMatched(excluded, names[i]) || (form.cp437 && wasMatched(excluded, *form.cp437))) continue;
     writeError(spinner.console, "warning: line " + std::to_string(context.site.excludedLines[i]) +
-                                    " of the configuration leaves out \"" +
-                                    (form ? shownUtf8Text(cutWhenOverlong(names[i]))
-                                          : shownCp437Text(cutWhenOverlong(names[i]))) +
-                                    "\", but no record has that name");
+                                    " of the configuration leaves out \"" + form.shown +
+                                    "\", but no record has that name" +
+                                    std::string(form.notUtf8 ? kNotUtf8Hint : std::string_view()));
   }
   return users.file.identity;
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "userfile/excluded_name_forms.h"
+#include "files/file_io.h"
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
 #ifdef _WIN32
@@ -311,16 +313,20 @@ TEST_F(ConfigRunTest, SlipsAreNamedWhereTheyHappen) {
                      "EXCLUDESysop", "DRIVEC: dos", "Drivers for the modem"});
   const RunResult result = run();
   EXPECT_EQ(result.status, 1);
+  const std::string notes =
+      "quillory: warning: line 9 of the configuration, \"EXCLUDESysop\", is read as a note; put a blank after "
+      "EXCLUDE\n"
+      "quillory: warning: line 10 of the configuration, \"DRIVEC: dos\", is read as a note; did you mean DRIVE?\n";
+  // Windows has a real drive C: of its own.
+  if (kOnWindows) {
+    EXPECT_TRUE(result.err.starts_with(notes + "quillory: cannot open the user file")) << result.err;
+    return;
+  }
   const std::string unmapped = ":, which no DRIVE line maps (line 8 maps D:); it is looked up without it\n";
-  EXPECT_EQ(result.err,
-            "quillory: warning: line 9 of the configuration, \"EXCLUDESysop\", is read as a note; put a blank after "
-            "EXCLUDE\n"
-            "quillory: warning: line 10 of the configuration, \"DRIVEC: dos\", is read as a note; did you mean "
-            "DRIVE?\n"
-            "quillory: warning: line 1 of the configuration begins with C" + unmapped +
-            "quillory: warning: line 2 of the configuration begins with C" + unmapped +
-            "quillory: cannot open the user file /BBS/MWORK/USERS.DAT (C:\\BBS\\MWORK\\USERS.DAT): no entry matching "
-            "\"BBS\" in /\n");
+  EXPECT_EQ(result.err, notes + "quillory: warning: line 1 of the configuration begins with C" + unmapped +
+                            "quillory: warning: line 2 of the configuration begins with C" + unmapped +
+                            "quillory: cannot open the user file /BBS/MWORK/USERS.DAT (C:\\BBS\\MWORK\\USERS.DAT): "
+                            "no entry matching \"BBS\" in /\n");
 }
 
 // A configuration whose first seven lines show a line missing or added
@@ -337,20 +343,23 @@ TEST_F(ConfigRunTest, ShiftedConfigurationWritesNothing) {
       {{"BBS", "TOP15.BBS", "", "ALIAS", "@X09", "@X0E", "@X0B", "@X0F"},
        "quillory: warning: line 4 of the configuration, \"ALIAS\", is ALIAS, where a colour code belongs" + shift +
            "quillory: warning: line 8 of the configuration, \"@X0F\", " + noted +
-           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): line 4 is out of place"},
+           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           ": line 4 is out of place"},
       // ALIAS left out: every line from the third one too high.
       {{"BBS", "TOP15.BBS", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: /dos"},
        "quillory: warning: line 3 of the configuration, \"@X09\", is a colour code, where the name mode (ALIAS) "
        "belongs" + shift +
            "quillory: warning: line 7 of the configuration, \"DRIVE C: /dos\", is a DRIVE line, where a colour code "
            "belongs" + shift +
-           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): lines 3 and 7 are out of place"},
+           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           ": lines 3 and 7 are out of place"},
       {{"BBS", "@X09", "", "@X0E", "@X0B", "EXCLUDE Sysop", "@X0F"},
        "quillory: warning: line 2 of the configuration, \"@X09\", is a colour code, where the bulletin's path "
        "belongs" + shift +
            "quillory: warning: line 6 of the configuration, \"EXCLUDE Sysop\", is an EXCLUDE line, where a colour "
            "code belongs" + shift +
-           "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): lines 2 and 6 are out of place"},
+           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           ": lines 2 and 6 are out of place"},
   };
   writeFile(board.bulletinFile(), "last night's");
   for (const auto& c : cases) {
@@ -498,6 +507,28 @@ TEST_F(ConfigRunTest, ExcludedNameThatMatchedNoRecordIsReported) {
 // A name saved by a UTF-8 editor leaves out the record of its CP437 form,
 // and its warning shows it as typed; a name with a character CP437 lacks is
 // taken as CP437, as before.
+// A name saved as ANSI (cp1252, Notepad on XP) or Latin-1 is not UTF-8:
+// Windows also reads it in its ANSI code page, and a name that matched no
+// one says how to save it.
+TEST_F(ConfigRunTest, ExcludedNamesSavedAsAnsi) {
+  board.writeUsers(
+      UserFileBuilder().addRecord("J\x94rg", "", {.calls = 5}).addRecord("Ann", "", {.calls = 3}).bytes);
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A", "EXCLUDE J\xF6rg", "EXCLUDE Bj\xF6rn"});
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  const std::string none = "\", but no record has that name" + std::string(kNotUtf8Hint) + "\n";
+  const bool ansi = utf8FromSystemCodePage("\xF6") == "\xC3\xB6";
+  if (ansi) {
+    EXPECT_EQ(result.err, "quillory: warning: line 9 of the configuration leaves out \"Bj\xC3\xB6rn" + none);
+    EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
+  } else {
+    // As CP437, 0xF6 is a division sign.
+    const std::string sign = kOnWindows ? "\xF6" : "\xC3\xB7";
+    EXPECT_EQ(result.err, "quillory: warning: line 8 of the configuration leaves out \"J" + sign + "rg" + none +
+                              "quillory: warning: line 9 of the configuration leaves out \"Bj" + sign + "rn" + none);
+  }
+}
+
 TEST_F(ConfigRunTest, ExcludedNamesTypedInUtf8) {
   board.writeUsers(
       UserFileBuilder().addRecord("D\x84mon", "", {.calls = 5}).addRecord("Ann", "", {.calls = 3}).bytes);
@@ -784,6 +815,19 @@ TEST_F(WindowsRunTest, SlashQuestionMarkIsHelp) {
   }
   EXPECT_EQ(run({"--", "/?"}).status, 1);
   EXPECT_EQ(run({"/nothere.cfg"}).status, 1);
+  // The help speaks of Windows: its paths, its scheduler, its text files.
+  EXPECT_NE(help.out.find("(DRIVE C: D:\\DOSBOX\\C)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("(for the Task Scheduler)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("See quillory.txt"), std::string::npos) << help.out;
+  for (const char* word : {"/home/sysop", "cron", "TERM=dumb", "man quillory"}) {
+    EXPECT_EQ(help.out.find(word), std::string::npos) << word;
+  }
+  // A Windows program's option letter is none of ours, as -x is not.
+  for (const char* option : {"/q", "/Q"}) {
+    const RunResult unknown = run({option, "C:\\BBS\\QUILLORY.CFG"});
+    EXPECT_EQ(unknown.status, 2) << option;
+    EXPECT_EQ(unknown.err, "quillory: unknown option '" + std::string(option) + "' (see quillory --help)\n");
+  }
 }
 
 // A CP437 name on the command line reaches the file of that name, through

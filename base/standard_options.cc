@@ -12,6 +12,13 @@ constexpr bool kWindowsHelpWords = false;
 // "/?" and "-?", as Windows programs take them.
 bool isWindowsHelpWord(std::string_view word) { return kWindowsHelpWords && (word == "/?" || word == "-?"); }
 
+// "/q", "/Q": a Windows program's option, which is none of ours (a path
+// such as "/nothere.cfg" has more to it).
+bool isWindowsOptionWord(std::string_view word) {
+  const bool letter = word.size() == 2 && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
+  return kWindowsHelpWords && word.front() == '/' && letter;
+}
+
 }  // namespace
 
 bool answersAtOnce(std::string_view word) {
@@ -19,7 +26,7 @@ bool answersAtOnce(std::string_view word) {
 }
 
 bool isOptionWord(std::string_view word) {
-  return (word.size() > 1 && word.front() == '-') || isWindowsHelpWord(word);
+  return (word.size() > 1 && word.front() == '-') || isWindowsHelpWord(word) || isWindowsOptionWord(word);
 }
 
 }  // namespace quillory

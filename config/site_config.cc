@@ -7,6 +7,7 @@
 #include "base/colour_code.h"
 #include "base/shown_text.h"
 #include "config/config_lines.h"
+#include "files/dos_form.h"
 #include "files/file_failure.h"
 
 namespace quillory {
@@ -174,7 +175,7 @@ void checkDriveLetters(Reading& reading, const std::vector<std::string>& lines) 
     mapped += std::string(mapped.empty() ? "" : ", ") + "line " + std::to_string(site.driveLines[drive]) +
               " maps " + static_cast<char>('A' + drive) + ":";
   }
-  if (mapped.empty()) return;
+  if (mapped.empty() || !kUnmappedDrivesAreDropped) return;
   const std::string_view paths[] = {trimBlanks(lines[0]), lines[1]};
   for (size_t i = 0; i < 2; ++i) {
     const std::string_view path = paths[i];

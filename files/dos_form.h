@@ -10,6 +10,13 @@ namespace quillory {
 // The text of a DOS-form path, before anything is looked up: the rules that
 // both platforms' walks and the messages share.
 inline constexpr size_t kMaxPathBytes = 4096;
+// Where no DRIVE line maps a path's drive letter: on Windows the drive is
+// the real one; elsewhere the letter is dropped.
+#ifdef _WIN32
+inline constexpr bool kUnmappedDrivesAreDropped = false;
+#else
+inline constexpr bool kUnmappedDrivesAreDropped = true;
+#endif
 inline constexpr size_t kMaxNameBytes = 255;
 
 std::string_view withoutTrailingBlanks(std::string_view path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,5 +88,9 @@ FileDescriptor copyOfStandardOutput();
 bool isTerminal(NativeHandle handle);
 // Whether the process acts as root, whose walks judge what they pass (never on Windows).
 bool runsAsRoot();
+// Text saved in the system's ANSI code page (Windows: Notepad's "ANSI", as
+// cp1252), as UTF-8; nothing where there is no such code page (POSIX) or
+// the bytes are not text of it.
+std::optional<std::string> utf8FromSystemCodePage(std::string_view bytes);
 
 }  // namespace quillory

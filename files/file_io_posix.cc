@@ -169,5 +169,6 @@ FileDescriptor copyOfStandardInput() { return FileDescriptor(fcntl(STDIN_FILENO,
 FileDescriptor copyOfStandardOutput() { return FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 bool isTerminal(NativeHandle handle) { return ::isatty(handle) == 1; }
 bool runsAsRoot() { return geteuid() == 0; }
+std::optional<std::string> utf8FromSystemCodePage(std::string_view) { return std::nullopt; }
 
 }  // namespace quillory
