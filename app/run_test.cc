@@ -95,7 +95,7 @@ TEST(OptionsTest, OptionWordsBeforeTheConfigurationPath) {
     EXPECT_EQ(result.status, c.status) << shown;
     if (c.out == usage) {
       EXPECT_TRUE(result.out.starts_with(usage)) << shown << ": " << result.out;
-      EXPECT_NE(result.out.find("man quillory"), std::string::npos);
+      EXPECT_NE(result.out.find(kOnWindows ? "See quillory.txt" : "See man quillory"), std::string::npos);
     } else {
       EXPECT_EQ(result.out, c.out) << shown;
     }
@@ -343,7 +343,7 @@ TEST_F(ConfigRunTest, ShiftedConfigurationWritesNothing) {
       {{"BBS", "TOP15.BBS", "", "ALIAS", "@X09", "@X0E", "@X0B", "@X0F"},
        "quillory: warning: line 4 of the configuration, \"ALIAS\", is ALIAS, where a colour code belongs" + shift +
            "quillory: warning: line 8 of the configuration, \"@X0F\", " + noted +
-           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           "quillory: cannot use the configuration " + messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG") +
            ": line 4 is out of place"},
       // ALIAS left out: every line from the third one too high.
       {{"BBS", "TOP15.BBS", "@X09", "@X0E", "@X0B", "@X0F", "DRIVE C: /dos"},
@@ -351,14 +351,14 @@ TEST_F(ConfigRunTest, ShiftedConfigurationWritesNothing) {
        "belongs" + shift +
            "quillory: warning: line 7 of the configuration, \"DRIVE C: /dos\", is a DRIVE line, where a colour code "
            "belongs" + shift +
-           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           "quillory: cannot use the configuration " + messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG") +
            ": lines 3 and 7 are out of place"},
       {{"BBS", "@X09", "", "@X0E", "@X0B", "EXCLUDE Sysop", "@X0F"},
        "quillory: warning: line 2 of the configuration, \"@X09\", is a colour code, where the bulletin's path "
        "belongs" + shift +
            "quillory: warning: line 6 of the configuration, \"EXCLUDE Sysop\", is an EXCLUDE line, where a colour "
            "code belongs" + shift +
-           "quillory: cannot use the configuration " + messagePaths(board, "quillory.cfg", "QUILLORY.CFG") +
+           "quillory: cannot use the configuration " + messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG") +
            ": lines 2 and 6 are out of place"},
   };
   writeFile(board.bulletinFile(), "last night's");
@@ -826,7 +826,7 @@ TEST_F(WindowsRunTest, SlashQuestionMarkIsHelp) {
   for (const char* option : {"/q", "/Q"}) {
     const RunResult unknown = run({option, "C:\\BBS\\QUILLORY.CFG"});
     EXPECT_EQ(unknown.status, 2) << option;
-    EXPECT_EQ(unknown.err, "quillory: unknown option '" + std::string(option) + "' (see quillory --help)\n");
+    EXPECT_EQ(unknown.err, "quillory: unknown option '" + std::string(option) + "' (see quillory --help)\r\n");
   }
 }
 

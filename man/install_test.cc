@@ -25,12 +25,15 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   for (const char* program : {"bin/quillory", "bin/quillory-view"}) {
     EXPECT_EQ(access((prefix.path / program).c_str(), X_OK), 0) << program;
   }
-  for (const char* doc : {"README.md", "QUILLORY.CFG", "copyright", "changelog.gz"}) {
+  for (const char* doc : {"README.md.gz", "QUILLORY.CFG", "copyright", "changelog.gz"}) {
     EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory" / doc)) << doc;
   }
   for (const char* unit : {"quillory@.service", "quillory@.timer"}) {
     EXPECT_TRUE(fs::exists(prefix.path / "lib/systemd/system" / unit)) << unit;
   }
+  EXPECT_NE(readFile((prefix.path / "lib/systemd/system/quillory@.service").string())
+                .find("\nExecStart=" + (prefix.path / "bin/quillory").string() + " --quiet %f/QUILLORY.CFG\n"),
+            std::string::npos);
   for (const char* page : {"share/man/man1/quillory.1.gz", "share/man/man1/quillory-view.1.gz"}) {
     ASSERT_TRUE(fs::exists(prefix.path / page)) << page;
     if (access("/usr/bin/man", X_OK) != 0) continue;
@@ -57,6 +60,22 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   EXPECT_EQ(example.status, 0) << example.err;
   EXPECT_EQ(example.out + example.err, "");
   EXPECT_TRUE(fs::exists(board.path / "TOP15.BBS"));
+}
+
+// The service runs quillory where it was installed, whatever the prefix.
+TEST(InstallTest, ServiceRunsTheProgramUnderItsPrefix) {
+  ScratchDir root;
+  for (const char* prefix : {"usr/local", "opt/quillory"}) {
+    const fs::path under = root.path / prefix;
+    const RunResult install =
+        runProgram(CMAKE_COMMAND, root.path.string(), {"--install", QUILLORY_BUILD_DIR, "--prefix", under.string()});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::string unit = readFile((under / "lib/systemd/system/quillory@.service").string());
+    EXPECT_NE(unit.find("\nExecStart=" + (under / "bin/quillory").string() + " --quiet %f/QUILLORY.CFG\n"),
+              std::string::npos)
+        << prefix;
+    EXPECT_EQ(unit.find("/usr/bin/quillory"), std::string::npos) << prefix;
+  }
 }
 
 // The systemd template units as shipped, for a board in a scratch folder:

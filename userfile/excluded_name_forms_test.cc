@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/shown_text.h"
 #include "files/file_io.h"
 
 namespace quillory {
@@ -21,10 +22,12 @@ TEST(ExcludedNameFormsTest, FormsOfANameAsEachEditorSavesIt) {
   // A character CP437 lacks: the name is CP437 as written.
   EXPECT_FALSE(formsOfExcludedName("\xE2\x82\xAC").cp437);
 
-  // CP437 from a DOS editor is read as it is, and is not UTF-8.
+  // CP437 from a DOS editor is read as it is, and is not UTF-8: shown by
+  // the rule of the configuration's bytes.
   const ExcludedNameForms dos = formsOfExcludedName("J\x94rg");
   EXPECT_TRUE(dos.notUtf8);
-  EXPECT_EQ(dos.shown, "J\xC3\xB6rg");
+  EXPECT_FALSE(dos.cp437);
+  EXPECT_EQ(dos.shown, shownCp437Text("J\x94rg"));
 
   // Saved as ANSI (cp1252 "J\xF6rg"): on Windows its ANSI reading, Jörg, in
   // CP437; elsewhere the bytes as CP437 (J÷rg), not UTF-8.
@@ -35,7 +38,7 @@ TEST(ExcludedNameFormsTest, FormsOfANameAsEachEditorSavesIt) {
     EXPECT_EQ(ansi.shown, "J\xC3\xB6rg");
   } else {
     EXPECT_FALSE(ansi.cp437);
-    EXPECT_EQ(ansi.shown, "J\xC3\xB7rg");
+    EXPECT_EQ(ansi.shown, shownCp437Text("J\xF6rg"));
   }
 }
 

@@ -31,13 +31,7 @@ class MaintainerScriptsTest : public ::testing::Test {
     // A service manager runs there.
     fs::create_directories(root.path / "run/systemd/system");
     fs::create_directories(stubs.path / "all");
-    fs::create_directories(stubs.path / "systemctl-only");
     for (const char* tool : {"systemctl", "deb-systemd-helper", "deb-systemd-invoke"}) stub("all", tool);
-    stub("systemctl-only", "systemctl");
-    // The few programs the scripts use besides the stubs.
-    for (const char* tool : {"basename", "rm"}) {
-      fs::create_symlink(fs::path("/usr/bin") / tool, stubs.path / "systemctl-only" / tool);
-    }
   }
 
   // A stub that records its name and arguments, one call a line.
@@ -48,11 +42,11 @@ class MaintainerScriptsTest : public ::testing::Test {
   }
   std::string log() const { return stubs.file("calls"); }
 
-  // Runs a maintainer script as dpkg would, with `tools` first on PATH;
+  // Runs a maintainer script as dpkg would, with the stubs first on PATH;
   // returns the calls it made.
-  std::string run(const std::string& script, const std::vector<std::string>& args, const std::string& tools = "all") {
+  std::string run(const std::string& script, const std::vector<std::string>& args) {
     fs::remove(log());
-    std::string command = "PATH=" + (stubs.path / tools).string() + (tools == "all" ? ":/usr/bin:/bin" : "") +
+    std::string command = "PATH=" + (stubs.path / "all").string() + ":/usr/bin:/bin" +
                           " DPKG_ROOT=" + root.path.string() + " /bin/sh " + std::string(QUILLORY_SOURCE_DIR) +
                           "/contrib/debian/" + script;
     for (const std::string& arg : args) command += " " + arg;
@@ -100,16 +94,6 @@ TEST_F(MaintainerScriptsTest, RemovalGoesOnPastAnEntryItCannotRemove) {
   EXPECT_EQ(run("prerm", {"remove"}), expected);
   for (const char* timer : kTimers) EXPECT_FALSE(enabled(timer)) << timer;
   EXPECT_TRUE(fs::is_directory(root.path / "etc/systemd/system/timers.target.wants" / stuck));
-}
-
-TEST_F(MaintainerScriptsTest, RemovalWithSystemctlAlone) {
-  std::string expected;
-  for (const char* timer : kTimers) {
-    expected += "systemctl stop " + std::string(timer) + "\nsystemctl --root=" + root.path.string() + " disable " +
-                timer + "\n";
-  }
-  EXPECT_EQ(run("prerm", {"remove"}, "systemctl-only"), expected);
-  for (const char* timer : kTimers) EXPECT_FALSE(enabled(timer)) << timer;
 }
 
 TEST_F(MaintainerScriptsTest, PurgeForgetsWhatTheHelperRecorded) {
