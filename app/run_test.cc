@@ -18,6 +18,9 @@
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
 #ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+
 #include "files/windows_text.h"
 #endif
 
@@ -839,6 +842,57 @@ TEST_F(WindowsRunTest, Cp437NamesOnTheCommandLine) {
   const RunResult result = run({"\x84rger.cfg"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::exists(dir.path / "TOP15.BBS"));
+}
+
+// The zip's nightly job, its folder set to one with blanks in it: the
+// bulletin is written, the log is beside it, and the job's exit status (the
+// task's Last Result) is the program's.
+TEST_F(WindowsRunTest, NightlyJobInAFolderWithBlanks) {
+  const fs::path shipped = fs::path(QUILLORY_BINARY).parent_path() / "quillory-nightly.cmd";
+  ASSERT_TRUE(fs::exists(shipped)) << shipped.string();
+  const fs::path board = dir.path / "My DOSBox" / "C" / "BBS";
+  fs::create_directories(board / "MWORK");
+  writeFile((board / "MWORK" / "USERS.DAT").string(), UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
+  writeFile((board / "QUILLORY.CFG").string(), ".\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n");
+  fs::copy_file(fs::path(QUILLORY_BINARY), board / "quillory.exe");
+  std::string job = readFile(shipped.string());
+  const std::string line = "set \"BOARD=C:\\BBS\"";
+  ASSERT_NE(job.find(line), std::string::npos);
+  job.replace(job.find(line), line.size(), "set \"BOARD=" + cp437FromWide(board.wstring()) + "\"");
+  writeFile((board / "quillory-nightly.cmd").string(), job);
+  const char* shell = std::getenv("ComSpec");
+  ASSERT_NE(shell, nullptr);
+  const std::vector<std::string> args = {"/c", cp437FromWide((board / "quillory-nightly.cmd").wstring())};
+  const RunResult good = runWindowsProgram(shell, dir.path, args);
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_EQ(readFile((board / "TOP15.BBS").string()),
+            expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
+  EXPECT_TRUE(readFile((board / "quillory.log").string()).ends_with(" exit status 0\r\n"));
+  fs::remove(board / "MWORK" / "USERS.DAT");
+  const RunResult failed = runWindowsProgram(shell, dir.path, args);
+  EXPECT_EQ(failed.status, 1);
+  const std::string log = readFile((board / "quillory.log").string());
+  EXPECT_TRUE(log.ends_with(" exit status 1\r\n")) << log;
+  EXPECT_NE(log.find("quillory: cannot open the user file"), std::string::npos) << log;
+}
+
+// Both programs carry the version, as Explorer's Details tab shows it.
+TEST_F(WindowsRunTest, ProgramsCarryTheirVersion) {
+  for (const std::string& program : {std::string(QUILLORY_BINARY), std::string(QUILLORY_VIEW_BINARY)}) {
+    const std::wstring path = fs::path(program).wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << program;
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data())) << program;
+    for (const wchar_t* field : {L"FileVersion", L"ProductVersion", L"ProductName"}) {
+      wchar_t* value = nullptr;
+      UINT length = 0;
+      const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + field;
+      ASSERT_TRUE(VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) << program;
+      EXPECT_EQ(cp437FromWide(value), std::wstring_view(field) == L"ProductName" ? "Quillory" : "1.0.0") << program;
+    }
+  }
 }
 
 #endif
