@@ -757,9 +757,14 @@ TEST(NightlyLogTest, ReadmeRecipesLogOneDatedLineANight) {
     EXPECT_EQ(runProgram("/bin/sh", board.dir.path.string(), {"-c", command}).status, 0) << command;
     const std::vector<std::string> failed = log.messages();
     ASSERT_EQ(failed.size(), 2u) << recipe;
-    EXPECT_TRUE(failed[0].starts_with("quillory: cannot open the user file ")) << failed[0];
+    // One prefix, the tag's: the program's own is taken off.
+    EXPECT_TRUE(failed[0].starts_with("cannot open the user file ")) << failed[0];
     EXPECT_EQ(failed[1], "exit status 1");
   }
+  // The manual page gives the README's dated recipe.
+  std::string page = readFile(std::string(QUILLORY_SOURCE_DIR) + "/man/quillory.1");
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.erase(at, 1);
+  EXPECT_NE(page.find(recipes[0]), std::string::npos) << recipes[0];
 }
 #endif
 

@@ -291,9 +291,16 @@ TEST_F(BulletinPathTest, ReadOnlyDirectoryUnderAUnitNamesTheDropIn) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace here";
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string reason = "quillory: cannot write the bulletin GEN/TOP15.BBS (GEN\\TOP15.BBS): Read-only file system";
+    // The unit's instance, escaped as systemd-escape --path does it (a dash
+    // as \x2d, each slash but the first as a dash): the scratch folder's
+    // path has no other byte to escape.
+    std::string instance = fs::canonical(board.dir.path).string().substr(1);
+    for (size_t at = 0; (at = instance.find('-', at)) != std::string::npos; at += 4) instance.replace(at, 1, "\\x2d");
+    std::replace(instance.begin(), instance.end(), '/', '-');
     EXPECT_EQ(readFile(errPath), underAUnit ? reason + "; the unit may write only where ReadWritePaths= allows: add the "
                                                        "directory of the bulletin in a drop-in (systemctl edit "
-                                                       "quillory@BOARD.service: [Service], then ReadWritePaths=)\n"
+                                                       "quillory@" + instance + ".service: [Service], then "
+                                                       "ReadWritePaths=)\n"
                                             : reason + "\n");
   }
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -14,13 +15,50 @@
 
 namespace quillory {
 
+std::string systemdEscapedPath(std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return "-";
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string escaped;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c == '/') {
+      if (escaped.empty() || escaped.back() != '-' || path[i - 1] != '/') escaped.push_back('-');
+      continue;
+    }
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+                       c == '_' || (c == '.' && i > 0);
+    if (plain) {
+      escaped.push_back(static_cast<char>(c));
+    } else {
+      escaped += std::string("\\x") + kDigits[c >> 4] + kDigits[c & 15];
+    }
+  }
+  return escaped;
+}
+
+namespace {
+
+// The unit this run is: under systemd, whose service starts it in the
+// board's directory, the instance that directory names.
+std::string unitOfThisRun() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error || !here.is_absolute()) return "quillory@BOARD.service";
+  return "quillory@" + systemdEscapedPath(here.generic_string()) + ".service";
+}
+
+}  // namespace
+
 void failToWrite(const OutputFile& file, std::string_view reason) {
   // Under a systemd unit (which sets INVOCATION_ID) a read-only file system
   // is most likely the sandbox's: say how to let the unit write there.
   if (reason == systemReason(EROFS) && std::getenv("INVOCATION_ID") != nullptr) {
     failOnFile("cannot write " + file.role, file.hostPath, file.dosPath,
                std::string(reason) + "; the unit may write only where ReadWritePaths= allows: add the directory of " +
-                   file.role + " in a drop-in (systemctl edit quillory@BOARD.service: [Service], then ReadWritePaths=)",
+                   file.role + " in a drop-in (systemctl edit " + unitOfThisRun() +
+                   ": [Service], then ReadWritePaths=)",
                file.pathOrigin);
   }
   failOnFile("cannot write " + file.role, file.hostPath, file.dosPath, reason, file.pathOrigin);

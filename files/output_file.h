@@ -74,6 +74,11 @@ OutputFile openWalkedForWriting(HostPath walked, std::string_view dosPath, std::
                                 TextOrigin origin = TextOrigin::Configuration);
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
+// The instance name systemd gives a unit of a path, as systemd-escape
+// --path makes it ("/srv/bbs" is "srv-bbs"): for the hints that name the
+// board's own unit.
+std::string systemdEscapedPath(std::string_view path);
+
 // How long a FIFO, device or socket output may take nothing before the run
 // fails (tests shorten it with QUILLORY_TEST_STALL_SECONDS), and how many
 // bytes a second more the whole write may take: a 16 MiB page gets about

@@ -193,5 +193,24 @@ TEST(OutputFileTest, ProtectedFilesAreRefusedThroughAnyPath) {
 }
 #endif
 
+// As systemd-escape --path names the instance of a board's directory.
+TEST(SystemdEscapedPathTest, InstanceNamesOfPaths) {
+  const struct {
+    std::string path;
+    std::string instance;
+  } cases[] = {
+      {"/srv/bbs", "srv-bbs"},
+      {"/home/sysop/dos/BBS", "home-sysop-dos-BBS"},
+      {"/srv//bbs/", "srv-bbs"},
+      {"/", "-"},
+      {"/srv/my bbs", "srv-my\\x20bbs"},
+      {"/srv/top-15", "srv-top\\x2d15"},
+      {"/srv/.bbs", "srv-.bbs"},
+      {"/.bbs", "\\x2ebbs"},
+      {"/srv/b\xC3\xBC", "srv-b\\xc3\\xbc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systemdEscapedPath(c.path), c.instance) << c.path;
+}
+
 }  // namespace
 }  // namespace quillory

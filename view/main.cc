@@ -10,6 +10,7 @@
 #include "base/shown_text.h"
 #include "base/standard_options.h"
 #include "base/terminal_conventions.h"
+#include "base/run_failure.h"
 #include "base/write_signals.h"
 #include "files/dos_form.h"
 #include "files/input_file.h"
@@ -169,9 +170,23 @@ WalkRules walkRules() {
           "run the viewer as that account (runuser -u ACCOUNT -- quillory-view ...)"};
 }
 
+// A path as the board names it (C:\BBS\GEN\TOP15.BBS) reaches the folders
+// of a DOS emulator's drive only through a DRIVE line, which the viewer
+// never reads: where no entry is found, it says so (but on Windows, whose
+// drives are real).
+bool hasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
 FileContents readBulletin(const std::string& path, const WalkRules& rules) {
   if (path == "-") return readStandardInput("the bulletin", kMaxBulletinBytes);
-  return readWholeFile(path, "the bulletin", kMaxBulletinBytes, rules);
+  try {
+    return readWholeFile(path, "the bulletin", kMaxBulletinBytes, rules);
+  } catch (const RunFailure& failure) {
+    const std::string_view reason = failure.what();
+    if (!kUnmappedDrivesAreDropped || !hasDriveLetter(path) || reason.find(": no entry matching ") == reason.npos) throw;
+    throw RunFailure(std::string(reason) + " (the viewer reads no DRIVE line: give the host path)");
+  }
 }
 
 // Writes one output whole: replaced as quillory replaces its bulletin, or

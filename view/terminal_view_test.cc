@@ -140,6 +140,10 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
       {{"--html"}, "quillory-view: --html needs a file name (see --help)\n"},
       {{"--html", "b.bbs", "b.bbs"}, "quillory-view: cannot write the page b.bbs: refusing to write the page over the bulletin it shows\n"},
       {{"/dev/zero"}, "quillory-view: cannot read the bulletin /dev/zero: is a character device; it must be a regular file or a pipe\n"},
+      // As the board names it: no DRIVE line says where its drive is.
+      {{"C:\\NOBBS\\TOP15.BBS"},
+       "quillory-view: cannot open the bulletin /NOBBS/TOP15.BBS (C:\\NOBBS\\TOP15.BBS): no entry matching \"NOBBS\" in / "
+       "(the viewer reads no DRIVE line: give the host path)\n"},
   };
   for (const auto& c : cases) {
     const RunResult result = view(c.args);
