@@ -18,7 +18,6 @@
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
 #ifdef _WIN32
-#define NOMINMAX
 #include <windows.h>
 
 #include "files/windows_text.h"

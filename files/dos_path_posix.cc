@@ -51,9 +51,9 @@ std::string givenFolder(const std::vector<std::string_view>& components, size_t 
 }
 
 std::optional<std::string> currentDirectoryName() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return std::nullopt;
-  return std::string(cwd);
+  std::string cwd = currentDirectoryPath();
+  if (cwd.empty()) return std::nullopt;
+  return cwd;
 }
 
 // The folder a name was looked for in, as a message names it: absolute, as

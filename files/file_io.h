@@ -88,6 +88,9 @@ FileDescriptor copyOfStandardOutput();
 bool isTerminal(NativeHandle handle);
 // Whether the process acts as root, whose walks judge what they pass (never on Windows).
 bool runsAsRoot();
+// The current directory's absolute path (POSIX: getcwd()); empty when it
+// has none that can be told, and on Windows, where no unit names it.
+std::string currentDirectoryPath();
 // Text saved in the system's ANSI code page (Windows: Notepad's "ANSI", as
 // cp1252), as UTF-8; nothing where there is no such code page (POSIX) or
 // the bytes are not text of it.

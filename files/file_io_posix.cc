@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -169,6 +170,11 @@ FileDescriptor copyOfStandardInput() { return FileDescriptor(fcntl(STDIN_FILENO,
 FileDescriptor copyOfStandardOutput() { return FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
 bool isTerminal(NativeHandle handle) { return ::isatty(handle) == 1; }
 bool runsAsRoot() { return geteuid() == 0; }
+
+std::string currentDirectoryPath() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr && cwd[0] == '/' ? std::string(cwd) : std::string();
+}
 std::optional<std::string> utf8FromSystemCodePage(std::string_view) { return std::nullopt; }
 
 }  // namespace quillory

@@ -99,6 +99,7 @@ FileDescriptor copyOfStandardInput() { return copyOf(STD_INPUT_HANDLE); }
 FileDescriptor copyOfStandardOutput() { return copyOf(STD_OUTPUT_HANDLE); }
 bool isTerminal(NativeHandle handle) { return GetFileType(handle) == FILE_TYPE_CHAR; }
 bool runsAsRoot() { return false; }
+std::string currentDirectoryPath() { return {}; }
 
 std::optional<std::string> utf8FromSystemCodePage(std::string_view bytes) {
   if (bytes.empty()) return std::string();

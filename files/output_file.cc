@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -43,10 +42,9 @@ namespace {
 // The unit this run is: under systemd, whose service starts it in the
 // board's directory, the instance that directory names.
 std::string unitOfThisRun() {
-  std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  if (error || !here.is_absolute()) return "quillory@BOARD.service";
-  return "quillory@" + systemdEscapedPath(here.generic_string()) + ".service";
+  const std::string here = currentDirectoryPath();
+  if (here.empty()) return "quillory@BOARD.service";
+  return "quillory@" + systemdEscapedPath(here) + ".service";
 }
 
 }  // namespace
