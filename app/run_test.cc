@@ -876,7 +876,7 @@ TEST_F(WindowsRunTest, NightlyJobInAFolderWithBlanks) {
   const RunResult failed = runWindowsProgram(shell, dir.path, args);
   EXPECT_EQ(failed.status, 1);
   const std::string log = readFile((board / "quillory.log").string());
-  EXPECT_TRUE(log.ends_with(" exit status 1\r\n")) << log;
+  EXPECT_TRUE(log.ends_with("\nexit status 1\r\n")) << log;
   EXPECT_NE(log.find("quillory: cannot open the user file"), std::string::npos) << log;
 }
 
