@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/user_database.h"
 #include "testing/board.h"
 #include "testing/expected_bulletin.h"
 
@@ -427,18 +428,25 @@ TEST_F(BoardAccountTest, UpgradedBoardSaysWhichAccountTheRunActsAs) {
 // The groups the user database gives `user` (primary `group`), as the
 // kernel lists them in /proc/PID/status: in order, each with a blank after it.
 std::string groupsLine(std::uint32_t user, std::uint32_t group) {
-  std::vector<gid_t> groups = {group};
-  if (const passwd* entry = getpwuid(user)) {
+  std::vector<std::uint32_t> groups = {group};
+  if (const std::optional<Account> account = accountOf(user)) {
+#ifdef QUILLORY_STATIC_BUILD
+    groups = supplementaryGroupsOf(*account);
+#else
     int count = 64;
-    groups.resize(static_cast<size_t>(count));
-    if (getgrouplist(entry->pw_name, group, groups.data(), &count) < 0) groups.resize(static_cast<size_t>(count));
-    getgrouplist(entry->pw_name, group, groups.data(), &count);
-    groups.resize(static_cast<size_t>(count));
+    std::vector<gid_t> listed(static_cast<size_t>(count));
+    if (getgrouplist(account->name.c_str(), group, listed.data(), &count) < 0) {
+      listed.resize(static_cast<size_t>(count));
+      getgrouplist(account->name.c_str(), group, listed.data(), &count);
+    }
+    listed.resize(static_cast<size_t>(count));
+    groups.assign(listed.begin(), listed.end());
+#endif
   }
   std::sort(groups.begin(), groups.end());
   groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
   std::string line = "Groups:\t";
-  for (const gid_t g : groups) line += std::to_string(g) + " ";
+  for (const std::uint32_t g : groups) line += std::to_string(g) + " ";
   return line + "\n";
 }
 

@@ -21,6 +21,8 @@
 #include <windows.h>
 
 #include "files/windows_text.h"
+#else
+#include "files/user_database.h"
 #endif
 
 namespace quillory {
@@ -474,15 +476,15 @@ TEST_F(ConfigRunTest, DriveLineFromAHomeDirectory) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::exists(board.dir.path / "~" / "TOP15.BBS"));
 #else
-  const passwd* entry = getpwuid(geteuid());
-  ASSERT_NE(entry, nullptr) << "the test's own account has no entry";
+  const std::optional<Account> entry = accountOf(geteuid());
+  ASSERT_TRUE(entry) << "the test's own account has no entry";
   // From the home directory up to the root, then down to the board.
   std::string fromHome;
-  for (const auto& part : fs::path(entry->pw_dir).relative_path()) {
+  for (const auto& part : fs::path(entry->home).relative_path()) {
     if (!part.empty()) fromHome += "../";
   }
   fromHome += board.dir.path.relative_path().string();
-  const std::string named = std::string("~").append(entry->pw_name).append("/");
+  const std::string named = std::string("~").append(entry->name).append("/");
   for (const std::string& prefix : {std::string("~/"), named}) {
     board.writeConfig(withDrive("DRIVE C: " + prefix + fromHome));
     const RunResult result = runQuillory(board.dir.path.string(), {}, {.environment = {"HOME=/nonexistent"}});

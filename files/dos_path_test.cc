@@ -141,7 +141,7 @@ TEST_F(DosPathTest, LongPathsAreQuick) {
 // without the name.
 TEST(DosPathRunTest, UnreadableDirectoryIsReportedAsSuch) {
 #ifndef QUILLORY_READDIR_FAILS
-  GTEST_SKIP() << "a sanitizer build or a cross build cannot preload into the program";
+  GTEST_SKIP() << "a sanitizer, cross or static build cannot preload into the program";
 #else
   ScratchDir board;
   writeFile(board.file("quillory.cfg"), "");

@@ -3,6 +3,8 @@
 
 #include "testing/board.h"
 
+#include "files/user_database.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -127,15 +129,11 @@ RunResult runOnTerminal(const std::string& program, const std::string& dir, cons
   return result;
 }
 
-std::string userNameOf(std::uint32_t user) {
-  const passwd* entry = getpwuid(user);
-  return entry ? entry->pw_name : std::to_string(user);
-}
+// The user database as the program reads it (a static build reads the
+// files itself, where the C library's lookups cannot load their modules).
+std::string userNameOf(std::uint32_t user) { return userName(user); }
 
-std::string ownerNames(std::uint32_t user, std::uint32_t group) {
-  const struct group* entry = getgrgid(group);
-  return userNameOf(user) + ":" + (entry ? entry->gr_name : std::to_string(group));
-}
+std::string ownerNames(std::uint32_t user, std::uint32_t group) { return userName(user) + ":" + groupName(group); }
 
 SilentReader::SilentReader(const std::string& fifo) : fd(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
   if (fd < 0) return;
@@ -213,12 +211,12 @@ const UnusedIds& unusedIds() {
   static const UnusedIds ids = [] {
     UnusedIds found;
     std::uint32_t user = 2001;
-    while (getpwuid(user) != nullptr) ++user;
+    while (accountOf(user)) ++user;
     found.user = user++;
-    while (getpwuid(user) != nullptr) ++user;
+    while (accountOf(user)) ++user;
     found.thirdUser = user;
     std::uint32_t group = 2000;
-    while (getgrgid(group) != nullptr) ++group;
+    while (systemGroupNameOf(group)) ++group;
     found.group = group;
     return found;
   }();
