@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -22,13 +22,19 @@ std::string document(const std::string& name) { return readFile(std::string(QUIL
 // that begin with one of the tree's own folders (a build folder's, a glob
 // or a machine's own path are not the tree's).
 std::set<std::string> namedPaths(const std::string& text) {
-  static const std::regex path(
-      "`((?:app|files|config|userfile|ranking|bulletin|base|view|man|contrib|testing|tools|bench|fuzz|cmake|sample|"
-      "docs|\\.ci)/[A-Za-z0-9_./@-]*)`");
+  static const std::string kFolders[] = {"app/",   "files/", "config/", "userfile/", "ranking/", "bulletin/",
+                                         "base/",  "view/",  "man/",    "contrib/",  "testing/", "tools/",
+                                         "bench/", "fuzz/",  "cmake/",  "sample/",   "docs/",    ".ci/"};
   std::set<std::string> paths;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
-    const std::string named = (*it)[1];
-    if (named.find('*') == std::string::npos) paths.insert(named);
+  for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string quoted = text.substr(open + 1, close - open - 1);
+    open = close;
+    const bool inTree = std::any_of(std::begin(kFolders), std::end(kFolders),
+                                    [&](const std::string& folder) { return quoted.starts_with(folder); });
+    const bool plain = quoted.find_first_of(" *$()<>") == std::string::npos;
+    if (inTree && plain) paths.insert(quoted);
   }
   return paths;
 }
@@ -65,14 +71,18 @@ std::string anchorOf(const std::string& heading) {
 TEST(DocumentsTest, ReadmesLinksLeadToItsHeadingsAndFiles) {
   const std::string readme = document("README.md");
   std::set<std::string> anchors;
-  static const std::regex heading("\n#+ ([^\n]+)");
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), heading); it != std::sregex_iterator(); ++it) {
-    anchors.insert(anchorOf((*it)[1]));
+  for (size_t line = 0; line < readme.size(); line = readme.find('\n', line) + 1) {
+    const size_t end = std::min(readme.find('\n', line), readme.size());
+    const std::string text = readme.substr(line, end - line);
+    const size_t marks = text.find_first_not_of('#');
+    if (marks > 0 && marks != std::string::npos && text[marks] == ' ') anchors.insert(anchorOf(text.substr(marks + 1)));
+    if (end == readme.size()) break;
   }
-  static const std::regex link("\\]\\(([^)]+)\\)");
   int links = 0;
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator(); ++it) {
-    const std::string target = (*it)[1];
+  for (size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
+    const size_t end = readme.find(')', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string target = readme.substr(at + 2, end - at - 2);
     ++links;
     if (target.front() == '#') {
       EXPECT_TRUE(anchors.count(target.substr(1))) << "no heading for " << target;

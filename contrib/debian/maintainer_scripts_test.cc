@@ -96,6 +96,33 @@ TEST_F(MaintainerScriptsTest, RemovalGoesOnPastAnEntryItCannotRemove) {
   EXPECT_TRUE(fs::is_directory(root.path / "etc/systemd/system/timers.target.wants" / stuck));
 }
 
+// The armhf package's preinst, with the uname it calls replaced: it refuses
+// a first Pi (ARMv6) with the file to take instead, and nothing else.
+TEST_F(MaintainerScriptsTest, ArmhfPackageRefusesAnArmv6Pi) {
+  const std::string preinst = std::string(QUILLORY_BUILD_DIR) + "/debian/preinst";
+  const std::string refusal =
+      "quillory: this package needs an ARMv7 or later (a Pi 2 or newer); on a Pi Zero or Pi 1 use "
+      "quillory-1.0.0-linux-armv6l-static.tar.gz\n";
+  const struct {
+    std::string machine;
+    std::string environment;
+    int status;
+  } cases[] = {
+      {"armv6l", "", 1},      {"armv5tel", "", 1}, {"armv7l", "", 0},
+      {"aarch64", "", 0},     {"armv6l", "DPKG_ROOT=/srv/image", 0},
+      {"armv6l", "QUILLORY_SKIP_CPU_CHECK=1", 0},
+  };
+  for (const auto& c : cases) {
+    writeFile(stubs.file("all/uname"), "#!/bin/sh\necho " + c.machine + "\n");
+    chmod(stubs.file("all/uname").c_str(), 0755);
+    const RunResult result = runProgram(
+        "/bin/sh", root.path.string(),
+        {"-c", "PATH=" + (stubs.path / "all").string() + ":/usr/bin:/bin " + c.environment + " /bin/sh " + preinst + " install"});
+    EXPECT_EQ(result.status, c.status) << c.machine << " " << c.environment;
+    EXPECT_EQ(result.err, c.status == 0 ? "" : refusal) << c.machine;
+  }
+}
+
 TEST_F(MaintainerScriptsTest, PurgeForgetsWhatTheHelperRecorded) {
   const fs::path state = root.path / "var/lib/systemd/deb-systemd-helper-enabled";
   fs::create_directories(state);
