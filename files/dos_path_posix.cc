@@ -569,12 +569,14 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
     reason = systemReason(errno);
     return fd;
   }
-  struct stat opened, checked;
-  if (fstat(fd.get(), &opened) != 0 || fstat(found.entry.get(), &checked) != 0) {
+  // The entry pinned by the walk was described there: its identity is known.
+  struct stat opened;
+  if (fstat(fd.get(), &opened) != 0) {
     reason = systemReason(errno);
     return FileDescriptor();
   }
-  if (!isSameFile(opened, checked)) {
+  const FileIdentity identity{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
+  if (identity != found.identity) {
     reason = "was replaced while it was being opened";
     return FileDescriptor();
   }

@@ -117,9 +117,12 @@ void removeStaleTemporaries(int directory) {
     close(listing);
     return;
   }
-  const std::string tag = machineTag();
+  // This machine's tag is read only when a name of ours is met.
+  std::string tag;
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(entries.get())) {
+    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
+    if (tag.empty()) tag = machineTag();
     std::uint64_t process = 0;
     if (!temporaryOfThisMachine(entry->d_name, tag, process)) continue;
     struct stat info;
