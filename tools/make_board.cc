@@ -3,7 +3,7 @@
 // on every machine. Names and aliases are unique within a board, as boards
 // keep them: once a name has been given, it comes again with a number.
 //
-//   quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--seed N] RECORDS OUTPUT
+//   quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--aliases-alike] [--seed N] RECORDS OUTPUT
 
 #include <array>
 #include <cstdint>
@@ -53,7 +53,8 @@ void putName(char* field, const std::string& name) {
 }
 
 constexpr std::string_view kUsage =
-    "Usage: quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--seed N] RECORDS OUTPUT\n"
+    "Usage: quillory-make-board [--extremes] [--rising] [--past-float] [--no-guest] [--aliases-alike] [--seed N]\n"
+    "                           RECORDS OUTPUT\n"
     "Write a user file of RECORDS plausible users to OUTPUT; the same seed always\n"
     "gives the same bytes. Record 1 is the sysop's own account, \"Sysop\", and\n"
     "record 2 the guest account, \"Guest\". Names and aliases are unique.\n"
@@ -66,6 +67,8 @@ constexpr std::string_view kUsage =
     "              at 2^24 + 1, past a float's precision, so every record\n"
     "              enters every table (no sysop and no guest account)\n"
     "  --no-guest  no guest account\n"
+    "  --aliases-alike  every alias Zero Cool and a number, so that they share\n"
+    "              their first bytes (for the benchmark of excluded names)\n"
     "  --seed N    the seed (default 1994)\n"
     "  --help      show this help and exit\n";
 
@@ -74,6 +77,7 @@ struct Style {
   bool rising = false;
   bool pastFloat = false;
   bool guest = true;
+  bool aliasesAlike = false;
 };
 
 // How often each name of the lists has been given, so that the next one is
@@ -138,7 +142,8 @@ void fillRecord(char* record, std::uint64_t index, const Style& style, Random& r
   pair.push_back(' ');
   pair.append(kLastNames[last]);
   const std::string fullName = numbered(std::move(pair), given.fullNames[first * kLastNames.size() + last]);
-  const std::string alias = numbered(std::string(kHandles[handle]), given.handles[handle]);
+  const std::string alias = style.aliasesAlike ? "Zero Cool " + std::to_string(index + 1)
+                                               : numbered(std::string(kHandles[handle]), given.handles[handle]);
   putName(record + kFullNameOffset, fullName);
   putName(record + kAliasOffset, alias);
   if (style.extremes && random.below(1000) == 0) std::memset(record + kAliasOffset, 'X', kNameFieldSize);
@@ -195,6 +200,8 @@ int main(int argc, char** argv) {
       style.extremes = true;
     } else if (arg == "--no-guest") {
       style.guest = false;
+    } else if (arg == "--aliases-alike") {
+      style.aliasesAlike = true;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {

@@ -11,19 +11,10 @@
 namespace quillory {
 namespace {
 
-constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
-
 std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = lowerAscii(c);
   return out;
-}
-
-// Eight bytes cut after their first NUL, with bit 0x20 set in each byte.
-std::uint64_t foldedWord(std::uint64_t raw, size_t zero) {
-  std::uint64_t word = raw | kCaseBits;
-  if (zero + 1 < 8) word &= (std::uint64_t{1} << (8 * (zero + 1))) - 1;
-  return word;
 }
 
 // The first 16 bytes of a field, cut after its first NUL, with bit 0x20 set
@@ -35,8 +26,35 @@ inline std::uint64_t prefixKey(const char* bytes) {
   const size_t zero = lowestZeroByte(first);
   const std::uint64_t key = foldedWord(first, zero);
   if (zero < 8) return key;
-  const std::uint64_t second = loadEightBytes(bytes + 8);
-  return (key ^ foldedWord(second, lowestZeroByte(second)) * 0xBF58476D1CE4E5B9ull) | 1;
+  return prefixKeyAfter(key, bytes);
+}
+
+// A name's entry in the first test's tables: a long one's by its first four
+// and its ninth to twelfth bytes; a short one's by its first four and,
+// after the NUL of one shorter than four, every byte a field may hold
+// there (a one-byte name fills the table: every field takes the later tests).
+constexpr size_t kLongName = 12;
+void addToFirstTest(ExcludedNames& excluded, const std::string& name) {
+  char bytes[kLongName] = {};
+  std::memcpy(bytes, name.data(), std::min(name.size(), kLongName));
+  if (name.size() >= kLongName) {
+    excluded.longNames.resize(std::size_t{1} << kFirstTestBits, 0);
+    excluded.longNames[longNameIndex(bytes)] = 1;
+    excluded.kinds |= kLongNames;
+    return;
+  }
+  excluded.shortNames.resize(std::size_t{1} << kFirstTestBits, 0);
+  excluded.kinds |= kShortNames;
+  const unsigned free = name.size() >= 3 ? 0 : name.size() == 2 ? 1 : 2;  // bytes after the NUL
+  for (unsigned rest = 0; rest < (1u << (8 * free)); ++rest) {
+    for (unsigned b = 0; b < free; ++b) bytes[3 - b] = static_cast<char>(rest >> (8 * b));
+    excluded.shortNames[shortNameIndex(bytes)] = 1;
+  }
+}
+
+void setBit(std::array<std::uint64_t, (1u << ExcludedNames::kWordBitsLog) / 64>& map, std::uint64_t hash) {
+  const auto bit = static_cast<unsigned>(hash >> (64 - ExcludedNames::kWordBitsLog));
+  map[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 // The top bits of a multiplicative hash, which every bit of the key reaches.
@@ -142,11 +160,7 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64
   excluded.folded.erase(std::unique(excluded.folded.begin(), excluded.folded.end()), excluded.folded.end());
   excluded.matched.assign(excluded.folded.size(), false);
   excluded.unmatched = excluded.folded.size();
-  excluded.firstTwo.assign(65536, 0);
-  for (const std::string& name : excluded.folded) {
-    const char firstTwo[2] = {name[0], name.size() > 1 ? name[1] : '\0'};
-    excluded.firstTwo[firstTwoIndex(firstTwo)] = 1;
-  }
+  for (const std::string& name : excluded.folded) addToFirstTest(excluded, name);
   // A quarter full at most, so that a miss mostly ends at its first slot.
   excluded.prefixes.assign(std::bit_ceil(std::max<size_t>(64, 4 * excluded.folded.size())), 0);
   excluded.wholeKeys.assign(excluded.prefixes.size(), 0);
@@ -154,6 +168,13 @@ ExcludedNames excludedNamesOf(const std::vector<std::string>& names, std::uint64
     std::string bytes = name;
     bytes.resize(64, '\0');  // as many bytes as a field's key reads
     excluded.buildSteps += addPrefix(excluded.prefixes, prefixKey(bytes.data()), excluded.multiplier);
+    const std::uint64_t first = loadEightBytes(bytes.data());
+    const size_t zero = lowestZeroByte(first);
+    if (zero < 8) {
+      setBit(excluded.firstWords, foldedWord(first, zero) * excluded.multiplier);
+    } else {
+      setBit(excluded.prefixWords, prefixKey(bytes.data()) * excluded.multiplier);
+    }
     excluded.buildSteps += addPrefix(excluded.wholeKeys, wholeKey(bytes.data()), excluded.multiplier);
   }
   return excluded;

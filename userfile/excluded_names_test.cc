@@ -44,6 +44,39 @@ TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
   EXPECT_FALSE(isExcluded(tooLong, UserRecord{sysop.data()}));
 }
 
+// The quick tests look at a field's first bytes, and at more of a long
+// name's; what follows a name's NUL in its field is whatever the board left
+// there. A name of each length is found in any case and after any bytes,
+// with short and long names together and each kind alone, and a field that
+// differs from it in one byte is not.
+TEST(ExcludedNamesTest, NamesOfEveryLengthAfterAnyBytes) {
+  std::vector<std::string> names;
+  for (const size_t length : {1, 2, 3, 4, 7, 8, 11, 12, 13, 16, 60}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name.push_back(static_cast<char>('a' + (i * 7 + length) % 26));
+    names.push_back(name);
+  }
+  const std::vector<std::vector<std::string>> sets = {
+      names, {names.begin(), names.begin() + 7}, {names.begin() + 7, names.end()}};
+  for (const std::vector<std::string>& set : sets) {
+    ExcludedNames excluded = excludedNamesOf(set);
+    for (const std::string& name : set) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+      for (const char garbage : {'\0', 'x', '\xFF', ' '}) {
+        std::string record = UserFileBuilder().addRecord("", upper, {}).bytes;
+        std::fill(record.begin() + kAliasOffset + name.size() + 1, record.begin() + kAliasOffset + kNameFieldSize,
+                  garbage);
+        EXPECT_TRUE(isExcluded(excluded, UserRecord{record.data()})) << name << " then " << int(garbage);
+        std::string other = name;
+        other.back() = other.back() == 'q' ? 'r' : 'q';
+        const std::string near = UserFileBuilder().addRecord(other, "", {}).bytes;
+        EXPECT_FALSE(isExcluded(excluded, UserRecord{near.data()})) << other;
+      }
+    }
+  }
+}
+
 // Names made to crowd one slot of a fixed hash, as a list could be built
 // against one: under the multiplier drawn for each run they spread as other
 // names do, so the set is built in linear time, and each is still found.

@@ -170,7 +170,7 @@ void offerAll(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
 // it would crowd the per-record loop's registers.
 [[gnu::noinline]] void offerCandidates(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
   if (block.count == 0) return;
-  if (!excluded.firstTwo.empty() && block.lookedUpBefore < block.count) {
+  if (anyExcludedNames(excluded) && block.lookedUpBefore < block.count) {
     std::fill_n(block.exclusion.begin(), block.lookedUpBefore, Candidates::kIn);
     std::fill(block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.lookedUpBefore),
               block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.count), Candidates::kNotLookedUp);
@@ -193,14 +193,23 @@ char frameAfter(std::uint64_t characters) {
   return characters == 0 ? '\0' : kFrames[(characters - 1) % kFramesPerRecord];
 }
 
-size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
-                    TopTables& tables) {
+namespace {
+
+// The pass over records, made for the kinds of excluded names there are
+// (kNoNames, kShortNames, kLongNames or both), so that a record's quick
+// tests look only at the tables there are.
+template <unsigned kKinds>
+size_t offerRecordsAs(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
+                      TopTables& tables) {
   const size_t count = records.size() / kUserRecordSize;
   // The name mode is the same for every record: its field is chosen once.
   const size_t nameOffset = usesAlias(nameMode) ? kAliasOffset : kFullNameOffset;
   Candidates block;
   bool anyOffered = false;  // some name of `records` may be in a table
   size_t offered = count;
+  // Held here, as the tables, so that the loop need not read them anew.
+  bool unseen = excluded.unmatched != 0;  // some excluded name is not seen yet
+  const FirstTest firstTest = firstTestOf(excluded);
   for (size_t i = 0; i < count; ++i) {
     const char* record = records.data() + i * kUserRecordSize;
     const std::optional<std::string_view> name = nameInField(record + nameOffset);
@@ -214,24 +223,49 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
     // warning about names that match no one. The bars only rise, so one
     // that cannot enter now never will within the block.
     if (!couldEnter(user, tables)) {
-      if (excluded.unmatched == 0) continue;
-      if (const unsigned fields = fieldsMayBeExcluded(excluded, user)) isExcludedByName(excluded, user, fields);
+      if (!unseen) continue;
+      if (const unsigned fields = fieldsMayBeExcludedAs<kKinds>(excluded, user, firstTest)) {
+        isExcludedByName(excluded, user, fields);
+        unseen = excluded.unmatched != 0;
+      }
       continue;
     }
     // While some name is unseen every candidate is looked up now, so that
     // the warning is right; after that, only the candidates that matter.
-    if (excluded.unmatched != 0) {
-      if (isExcluded(excluded, user)) continue;
+    if (unseen) {
+      const unsigned fields = fieldsMayBeExcludedAs<kKinds>(excluded, user, firstTest);
+      const bool left = fields != 0 && isExcludedByName(excluded, user, fields);
+      unseen = excluded.unmatched != 0;
+      if (left) continue;
       block.lookedUpBefore = block.count + 1;
     }
     block.records[block.count] = user;
     block.names[block.count] = *name;
     anyOffered = true;
-    if (++block.count == Candidates::kMax) offerCandidates(tables, block, excluded);
+    if (++block.count == Candidates::kMax) {
+      offerCandidates(tables, block, excluded);
+      unseen = excluded.unmatched != 0;
+    }
   }
   offerCandidates(tables, block, excluded);
   if (anyOffered) keepAllNames(tables);
   return offered;
+}
+
+}  // namespace
+
+size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
+                    TopTables& tables) {
+  switch (excluded.kinds) {
+    case kShortNames:
+      return offerRecordsAs<kShortNames>(records, nameMode, excluded, tables);
+    case kLongNames:
+      return offerRecordsAs<kLongNames>(records, nameMode, excluded, tables);
+    case kShortNames | kLongNames:
+      return offerRecordsAs<kShortNames | kLongNames>(records, nameMode, excluded, tables);
+    default:
+      return offerRecordsAs<kNoNames>(records, nameMode, excluded, tables);
+  }
 }
 
 UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot, std::optional<HostPath> walked) {
