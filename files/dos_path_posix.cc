@@ -76,34 +76,16 @@ struct Step {
   bool fromDrive = false;  // a name of a DRIVE line's host folder
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // The entry of `dir` equal to `name` ignoring ASCII case, the first in byte
 // order; nothing when there is none, `error` set when the directory could
 // not be read.
 std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int& error) {
-  const int listing = openat(dir, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
-  if (!entries) {
-    error = errno;
-    close(listing);
-    return std::nullopt;
-  }
   std::optional<std::string> match;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(entries.get());
-    if (!entry) break;
-    const std::string_view candidate = entry->d_name;
+  const bool read = forEachName(dir, [&](std::string_view candidate) {
     if (equalIgnoringAsciiCase(candidate, name) && (!match || candidate < *match)) match = std::string(candidate);
-  }
-  if (errno != 0) {
+    return true;
+  });
+  if (!read) {
     error = errno;
     return std::nullopt;
   }

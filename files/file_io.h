@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ struct FileIdentity {
 #ifndef _WIN32
 // What a file of this st_mode is.
 FileKind kindOfMode(std::uint32_t mode);
+// Calls `take` with each name in the directory `dir` (its "." and ".."
+// too), read in large batches, until it returns false. False, with errno,
+// when the directory cannot be opened or read.
+bool forEachName(int dir, const std::function<bool(std::string_view name)>& take);
 #endif
 // What the handle is and which file it refers to; and, where `ownership`
 // is given, who owns it (left as it is on Windows).

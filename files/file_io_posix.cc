@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -78,6 +79,23 @@ FileKind kindOfMode(std::uint32_t mode) {
          : S_ISBLK(mode)  ? FileKind::BlockDevice
          : S_ISSOCK(mode) ? FileKind::Socket
                           : FileKind::Other;
+}
+
+bool forEachName(int dir, const std::function<bool(std::string_view name)>& take) {
+  const FileDescriptor listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.isOpen()) return false;
+  alignas(dirent64) char batch[32 * 1024];
+  for (;;) {
+    const ssize_t got = getdents64(listing.get(), batch, sizeof batch);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(batch + at);
+      if (!take(entry->d_name)) return true;
+      at += entry->d_reclen;
+    }
+  }
 }
 
 bool describeHandle(NativeHandle handle, FileKind& kind, FileIdentity& identity, FileOwnership* ownership) {

@@ -9,7 +9,8 @@ namespace quillory {
 
 FileDescriptor openFoundForReading(const HostPath&, const Found& found, std::string& reason) {
   FileDescriptor fd = openFoundEntry(found, O_RDONLY | O_NONBLOCK, reason);
-  if (!fd.isOpen()) return fd;
+  // A regular file's reads never wait, whatever the flag says.
+  if (!fd.isOpen() || found.kind == FileKind::Regular) return fd;
   // The open did not wait for a writer; the reads may wait for one that is there.
   const int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -1,6 +1,7 @@
 #include "files/temporary_file.h"
 
 #include "files/dos_path.h"
+#include "files/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,10 +72,6 @@ void removeNow(TemporaryFile& file) {
   file.name.clear();
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
@@ -110,27 +107,22 @@ bool removeOnSignal(const TemporaryFile& file) {
 }
 
 void removeStaleTemporaries(int directory) {
-  const int listing = openat(directory, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  std::unique_ptr<DIR, DirCloser> entries(fdopendir(listing));
-  if (!entries) {
-    close(listing);
-    return;
-  }
   // This machine's tag is read only when a name of ours is met.
   std::string tag;
   const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = readdir(entries.get())) {
-    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
+  forEachName(directory, [&](std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix)) return true;
     if (tag.empty()) tag = machineTag();
     std::uint64_t process = 0;
-    if (!temporaryOfThisMachine(entry->d_name, tag, process)) continue;
+    if (!temporaryOfThisMachine(name, tag, process)) return true;
+    const std::string path(name);
     struct stat info;
-    if (fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (isStaleTemporary(entry->d_name, tag, static_cast<std::int64_t>(now - info.st_mtime), processRuns)) {
-      unlinkat(directory, entry->d_name, 0);
+    if (fstatat(directory, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return true;
+    if (isStaleTemporary(name, tag, static_cast<std::int64_t>(now - info.st_mtime), processRuns)) {
+      unlinkat(directory, path.c_str(), 0);
     }
-  }
+    return true;
+  });
 }
 
 std::string machineTag() {
