@@ -161,6 +161,9 @@ namespace {
 // that a 32-bit host or a huge sparse file never maps much of it, looked at
 // a few windows ahead of the reads, beyond where the kernel's readahead
 // (8 MiB on some disks, twice that for a file read in order) has reached.
+// A window's pages go once the pass has left it, so that the window read
+// and the readahead past it, at most 32 MiB of the file, are ever cached
+// for it (windows of 16 MiB would leave 40 MiB cached at times).
 constexpr std::int64_t kCacheWindowBytes = 8 * 1024 * 1024;
 constexpr std::int64_t kWindowsAhead = 4;
 
@@ -196,7 +199,8 @@ void lookAhead(const InputFile& file, ReadOnce& pass, std::int64_t window) {
   std::erase_if(pass.windows, [&](const ReadOnce::Window& w) { return w.start < window; });
   // After a hole that was skipped, the windows before the read are not looked at.
   pass.nextWindow = std::max(pass.nextWindow, window);
-  const std::int64_t length = fileLength(file);
+  // The pass's own end, when it has one, saves a look at the file's.
+  const std::int64_t length = pass.end > 0 ? pass.end : fileLength(file);
   while (pass.nextWindow <= window + kWindowsAhead * kCacheWindowBytes && pass.nextWindow < length) {
     const std::int64_t size = std::min(kCacheWindowBytes, length - pass.nextWindow);
     pass.windows.push_back({pass.nextWindow, cachedPages(file.fd.get(), pass.nextWindow, size)});

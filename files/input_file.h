@@ -53,6 +53,8 @@ struct ReadOnce {
   std::int64_t readFrom = 0;    // what the pass has read of the window being read
   std::int64_t readTo = 0;
   bool started = false;
+  // Where the pass ends, when it knows: no window past it is looked at.
+  std::int64_t end = 0;
 };
 // readAt() within such a pass; the reads come in the file's order. A
 // window's pages are dropped once the pass has left it (the cache keeps a

@@ -293,6 +293,7 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
   const std::int64_t length = users.recordCount * static_cast<std::int64_t>(kUserRecordSize) + users.tailBytes;
   Hole hole = nextHole(users.file, 0, length);
   ReadOnce pass;
+  pass.end = users.recordCount * static_cast<std::int64_t>(kUserRecordSize);
   std::int64_t first = 0;
   while (first < users.recordCount) {
     if (first * static_cast<std::int64_t>(kUserRecordSize) >= hole.end) {
