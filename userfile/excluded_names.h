@@ -20,8 +20,8 @@ struct ExcludedNames {
   // The first test of all, with bit 0x20 set in each byte looked at: 1 for
   // each hash of a short name's first four bytes (a name of less than
   // twelve bytes; one of less than four there with every byte that may
-  // follow its NUL in a field), and of a long name's first four and its
-  // ninth to twelfth, else 0. Almost every field's is 0, even on a board
+  // follow its NUL in a field), and of a long name's fifth to twelfth,
+  // else 0. Almost every field's is 0, even on a board
   // whose aliases share their first letters, or ten bytes ("Zero Cool N"
   // and "Zero Cool Test N"), with some name. A table is empty when no name
   // is of its kind, and is then not looked at.
@@ -116,9 +116,8 @@ inline bool wordsMayBeExcluded(const ExcludedNames& excluded, const char* field)
   return bitIn(excluded.prefixWords, prefixKeyAfter(word, field) * excluded.multiplier);
 }
 
-// Where a field's first four bytes, or those and its ninth to twelfth,
-// are in the tables of the first test: the same for the same bytes on
-// every host, whatever its byte order reads them as.
+// Where a field's first four bytes, or its fifth to twelfth, are in the
+// tables of the first test: the same for the same bytes on every host.
 inline constexpr unsigned kFirstTestBits = 16;
 inline std::uint32_t fourBytes(const char* field) {
   std::uint32_t word;
@@ -127,7 +126,7 @@ inline std::uint32_t fourBytes(const char* field) {
 }
 inline unsigned shortNameIndex(const char* field) { return (fourBytes(field) * 0x9E3779B1u) >> (32 - kFirstTestBits); }
 inline unsigned longNameIndex(const char* field) {
-  return ((fourBytes(field) ^ fourBytes(field + 8) * 0x85EBCA6Bu) * 0x9E3779B1u) >> (32 - kFirstTestBits);
+  return static_cast<unsigned>(((loadEightBytes(field + 4) | kCaseBits) * 0x9E3779B97F4A7C15ull) >> (64 - kFirstTestBits));
 }
 // Whether a field may be an excluded name: the quick test before the
 // others, made for the kinds of names there are.
