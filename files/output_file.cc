@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -198,12 +199,14 @@ std::int64_t steadyMilliseconds() {
 void writeBounded(OutputFile& file, std::string_view bytes) {
   const int seconds = stallSeconds();
   file.boundedBytes += static_cast<std::int64_t>(bytes.size());
-  if (file.boundedSinceMs < 0) file.boundedSinceMs = steadyMilliseconds();
   const std::int64_t capSeconds = seconds + file.boundedBytes / kDeadlineBytesPerSecond;
-  const std::int64_t capAt = file.boundedSinceMs + capSeconds * 1000;
   std::int64_t progressAt = steadyMilliseconds();
   while (!bytes.empty()) {
     const std::int64_t now = steadyMilliseconds();
+    // The whole write's cap runs from the first byte taken: a reader that
+    // never takes one is stalled, not slow.
+    const std::int64_t capAt = file.boundedSinceMs < 0 ? std::numeric_limits<std::int64_t>::max()
+                                                       : file.boundedSinceMs + capSeconds * 1000;
     if (now - progressAt >= seconds * 1000) failToWrite(file, stalledReason(file, seconds));
     if (now >= capAt) {
       failToWrite(file, tooSlowReason(file, file.boundedBytes - static_cast<std::int64_t>(bytes.size()), capSeconds));
@@ -221,6 +224,7 @@ void writeBounded(OutputFile& file, std::string_view bytes) {
     if (n < 0) failToWrite(file, lastErrorReason());
     bytes.remove_prefix(static_cast<size_t>(n));
     if (n > 0) progressAt = steadyMilliseconds();
+    if (n > 0 && file.boundedSinceMs < 0) file.boundedSinceMs = progressAt;
   }
 }
 
