@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/board_account.h"
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/home_directory.h"
@@ -14,6 +13,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "config/site_config.h"
 #include "config/config_lines.h"
+#include "files/board_opener.h"
 #include "files/file_failure.h"
 #include "files/input_file.h"
 #include "ranking/top_table.h"
@@ -82,6 +82,12 @@ constexpr std::string_view kUsage =
     QUILLORY_MORE;
 constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
 
+// How a root run's refusal offers to run quillory as an account instead.
+std::string runAsTheAccount(std::string_view account) {
+  const std::string name(account);
+  return "crontab -u " + name + " -e, or User=" + name + " in a drop-in of the unit";
+}
+
 // --help, -h and --version answer at once, whatever else is there.
 void answer(const CommandLine& line, Console& console) {
   writeText(console, line.answer == "--version" ? kVersion : kUsage);
@@ -99,10 +105,8 @@ void showBanner(Console& console) {
 // The user-file pass: opens the file, says on standard error when it holds
 // no whole record or ends in a piece of one, offers every record and closes
 // it. Returns which file was read.
-FileIdentity scanUserFile(const RunContext& context, std::optional<HostPath> walked, TopTables& tables,
-                          ProgressSpinner& spinner) {
-  UserFile users =
-      openUserFile(context.site.usersPath, driveRootOf(context.site, context.site.usersPath), std::move(walked));
+FileIdentity scanUserFile(const RunContext& context, BoardPath usersPath, TopTables& tables, ProgressSpinner& spinner) {
+  UserFile users = openUserFile(openForReading(std::move(usersPath), "the user file"));
   const std::string paths = shownPaths(users.file.hostPath, context.site.usersPath);
   if (users.recordCount == 0) {
     writeError(spinner.console, "warning: the user file " + paths + " holds no whole record; the bulletin lists no one");
@@ -226,26 +230,25 @@ int runQuillory(std::string_view commandLine, Console& console) {
     showBanner(console);
 
     context.stage = ErrorStage::NoConfig;
-    const bool root = runsAsRoot();
+    // A root run acts for the account that controls its walks, decided before it reads or makes anything.
     const FileContents config =
-        readWholeFile(context.configLookup, "the configuration", kMaxConfigBytes, configurationWalkRules(root));
-    // A root run becomes the board's account here, before it opens anything else.
-    const bool stillRoot = actAsBoardAccount(config, root);
+        readConfiguration(context.configLookup, "the configuration", kMaxConfigBytes, runAsTheAccount);
     context.site = loadSiteConfig(config, context.configLookup);
     useHomeDirectories(context.site);
-    BoardWalks walks = stillRoot ? walkBoardAsRoot(context.site, config) : BoardWalks{};
+    BoardPaths paths = readyBoardPaths(boardPathOf(context.site, context.site.usersPath),
+                                       boardPathOf(context.site, context.site.bulletinPath), runAsTheAccount);
     for (const std::string& warning : context.site.warnings) writeError(console, "warning: " + warning);
     refuseShiftedLines(context.site, config, context.configLookup);
 
     context.stage = ErrorStage::NoUsersDat;
     TopTables tables;
-    const FileIdentity users = scanUserFile(context, std::move(walks.users), tables, spinner);
+    const FileIdentity users = scanUserFile(context, std::move(paths.users), tables, spinner);
 
     context.stage = ErrorStage::NoBulletin;
     // A bulletin written to the console itself (/dev/stdout) follows the frames.
     flushConsole(console);
     const std::vector<ProtectedFile> inputs = {{config.identity, "the configuration"}, {users, "the user file"}};
-    for (const std::string& warning : writeBulletin(context.site, inputs, tables, std::move(walks.bulletin))) {
+    for (const std::string& warning : writeBulletin(context.site, inputs, tables, std::move(paths.bulletin))) {
       writeError(console, "warning: " + warning);
     }
     erase(spinner);

@@ -138,12 +138,10 @@ std::string shownName(std::string_view name) {
 }
 
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
-                                       const TopTables& tables, std::optional<HostPath> walked) {
-  const std::string bulletin = renderBulletin(site, tables);
-  OutputFile file = walked ? openWalkedForWriting(std::move(*walked), site.bulletinPath, "the bulletin", protectedFiles)
-                           : openForWriting(site.bulletinPath, "the bulletin", protectedFiles,
-                                            driveRootOf(site, site.bulletinPath));
-  writeBytes(file, bulletin);
+                                       const TopTables& tables, BoardPath bulletin) {
+  const std::string bytes = renderBulletin(site, tables);
+  OutputFile file = openForWriting(std::move(bulletin), "the bulletin", protectedFiles);
+  writeBytes(file, bytes);
   closeFile(file);
   return file.warnings;
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,13 +28,11 @@ std::string renderBulletin(const SiteConfig& site, const TopTables& tables);
 // follows later with no blank between them.
 std::string shownName(std::string_view name);
 
-// Writes the bulletin at the configured path, replacing the old one only once
-// the new one is complete; returns the warnings of the write. Throws
-// RunFailure when it cannot be written or the path leads to one of
-// `protectedFiles`.
-// `walked`, when given, is the path's walk, made before (by a run that
-// stays root).
+// Writes the bulletin at `bulletin` (the configured path, made ready for
+// its stage), replacing the old one only once the new one is complete;
+// returns the warnings of the write. Throws RunFailure when it cannot be
+// written or the path leads to one of `protectedFiles`.
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
-                                       const TopTables& tables, std::optional<HostPath> walked = std::nullopt);
+                                       const TopTables& tables, BoardPath bulletin);
 
 }  // namespace quillory

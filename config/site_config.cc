@@ -21,10 +21,9 @@ std::string colorCode(std::string_view line) {
   return std::string(trimBlanks(line).substr(0, kColorCodeLength));
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A word of a line runs over letters and digits, so "EXCLUDED" and
 // "EXCLUDE1" are other words than "EXCLUDE".
-bool isWordByte(char c) { return isLetter(c) || (c >= '0' && c <= '9'); }
+bool isWordByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
 
 // Whether `line`, after its leading blanks, begins with `word` in any case;
 // `rest` is what follows it.
@@ -83,8 +82,8 @@ void readExcludeLine(Reading& reading, size_t number, std::string_view line, std
 // "DRIVE", blanks, a letter and a colon, blanks, then the host path (trimmed).
 void readDriveLine(Reading& reading, size_t number, std::string_view line, std::string_view rest) {
   const std::string_view afterWord = withoutLeadingBlanks(rest);
-  const bool valid = !rest.empty() && rest.front() == ' ' && afterWord.size() >= 3 && isLetter(afterWord[0]) &&
-                     afterWord[1] == ':' && afterWord[2] == ' ' && !trimBlanks(afterWord.substr(2)).empty();
+  const bool valid = !rest.empty() && rest.front() == ' ' && afterWord.size() >= 3 && hasDrivePrefix(afterWord) &&
+                     afterWord[2] == ' ' && !trimBlanks(afterWord.substr(2)).empty();
   if (!valid) {
     warn(reading, number, line,
          "is ignored: DRIVE needs a blank, a drive letter and a colon, a blank, then a host path");
@@ -179,7 +178,7 @@ void checkDriveLetters(Reading& reading, const std::vector<std::string>& lines) 
   const std::string_view paths[] = {trimBlanks(lines[0]), lines[1]};
   for (size_t i = 0; i < 2; ++i) {
     const std::string_view path = paths[i];
-    if (path.size() < 2 || !isLetter(path[0]) || path[1] != ':' || !driveRootOf(site, path).empty()) continue;
+    if (!hasDrivePrefix(path) || !driveRootOf(site, path).empty()) continue;
     const char letter = static_cast<char>(lowerAscii(path[0]) - 'a' + 'A');
     reading.site.warnings.push_back("line " + std::to_string(i + 1) + " of the configuration begins with " + letter +
                                     ":, which no DRIVE line maps (" + mapped + "); it is looked up without it");
@@ -282,8 +281,13 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
 }
 
 std::string_view driveRootOf(const SiteConfig& site, std::string_view configuredPath) {
-  if (configuredPath.size() < 2 || !isLetter(configuredPath[0]) || configuredPath[1] != ':') return {};
+  if (!hasDrivePrefix(configuredPath)) return {};
   return site.drives[static_cast<size_t>(lowerAscii(configuredPath[0]) - 'a')];
+}
+
+BoardPath boardPathOf(const SiteConfig& site, std::string_view configuredPath) {
+  return {std::string(configuredPath), std::string(driveRootOf(site, configuredPath)), TextOrigin::Configuration,
+          std::nullopt};
 }
 
 SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath) {

@@ -38,6 +38,8 @@ struct SiteConfig {
 // written) that begins with a mapped drive letter is found: the drive's host
 // path, else nothing.
 std::string_view driveRootOf(const SiteConfig& site, std::string_view configuredPath);
+// A configured path, ready to be walked with its drive's host folder.
+BoardPath boardPathOf(const SiteConfig& site, std::string_view configuredPath);
 
 // The values of the first seven lines and the names of the EXCLUDE lines
 // after them; `lines` must hold at least seven.

@@ -9,6 +9,10 @@ std::string_view withoutTrailingBlanks(std::string_view path) {
   return path;
 }
 
+bool hasDrivePrefix(std::string_view path) { return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':'; }
+
+std::string_view withoutDrivePrefix(std::string_view path) { return hasDrivePrefix(path) ? path.substr(2) : path; }
+
 bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string_view> dosComponents(std::string_view path) {

@@ -20,6 +20,10 @@ inline constexpr bool kUnmappedDrivesAreDropped = true;
 inline constexpr size_t kMaxNameBytes = 255;
 
 std::string_view withoutTrailingBlanks(std::string_view path);
+// Whether a path begins with a drive prefix: an ASCII letter and a colon ("C:").
+bool hasDrivePrefix(std::string_view path);
+// The path without its drive prefix, when it has one.
+std::string_view withoutDrivePrefix(std::string_view path);
 bool isDosSeparator(char c);
 // The names between the separators; empty ones (a run of separators) left out.
 std::vector<std::string_view> dosComponents(std::string_view path);

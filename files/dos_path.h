@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "base/shown_text.h"
 #include "files/dos_form.h"
 #include "files/file_descriptor.h"
@@ -21,17 +22,17 @@ namespace quillory {
 // it ignoring ASCII case (the first such entry in byte order) in a
 // directory that can be listed. The path is walked one component at a time
 // from a directory descriptor, each opened without following links; a link
-// is followed only when it belongs to root or to the user running the
-// program, and what is checked is what is opened. A root walk judges each
-// step on what it has just pinned, by the rules of path_trust.h: each
-// directory as it enters it (and, from the current directory, that one and
-// every one above it), a link only in a folder no other account can
-// change, and in a sticky folder that others may add to only root's own
-// entries by their exact names. Where /proc is mounted, a
-// path through /dev/stdout, /dev/fd/N or /proc/self/fd/N names a descriptor
-// the process was given. On Windows the path is native: the
-// drive is kept, both separators work and the file system's own lookup
-// ignores case.
+// is followed only when it belongs to root or to the account the walk is
+// for, and what is checked is what is opened. A root walk follows every
+// link and judges each step on what it has just pinned, by the rules of
+// path_trust.h: each folder as it enters it (from the current directory,
+// that one and every one above it), each link, and the last entry; in a
+// sticky folder that others may add to it takes root's own entry, by its
+// exact name or else the one root-owned entry matching it ignoring case.
+// Where /proc is mounted, a path through /dev/stdout, /dev/fd/N or
+// /proc/self/fd/N names a descriptor the process was given. On Windows the
+// path is native: the drive is kept, both separators work and the file
+// system's own lookup ignores case.
 // The current directory, as a path and as the name of a directory's own entry.
 inline constexpr char kThisDirectory[] = ".";
 #ifdef _WIN32
@@ -48,6 +49,7 @@ inline constexpr char kOwnDescriptors[] = "/proc/self/fd";
 // the way is missing or unusable, or a link is not to be followed.
 struct Unusable {
   std::string reason;
+  FailureKind kind = FailureKind::Other;
 };
 // No entry has the last name: the directory that would hold it, pinned for
 // lookups only (not open on Windows), and the name as spelled, which may be
@@ -68,10 +70,7 @@ struct Found {
   FileDescriptor entry;
   FileKind kind = FileKind::Other;
   FileIdentity identity;
-  // A root walk: the entry is in a folder that another account can change,
-  // and has this many hard links.
-  bool inChangeableFolder = false;
-  std::uint64_t hardLinks = 1;
+  std::uint32_t owner = 0;  // POSIX: who owns it
 };
 // One of the process's own descriptors (/dev/stdout): a copy of it, read or
 // written as it is.
@@ -79,12 +78,15 @@ struct Held {
   FileDescriptor fd;
 };
 
-// How a walk judges what it passes (see path_trust.h), and what a refused
-// link's message offers as the way out ("ACCOUNT" standing for the account
-// that can change its folder).
+// How a walk goes: as an account, which the system decides every open
+// for, or as root, judging every step (path_trust.h).
 struct WalkRules {
-  WalkTrust trust = WalkTrust::AsUser;
-  std::string_view linkWayOut;
+  bool judging = false;
+  // A root walk: what its last step is, for the judgement.
+  StepKind last = StepKind::Target;
+  // A walk as an account: whose links it follows besides root's (the
+  // account a root run acts for); the effective user's when not set.
+  std::optional<std::uint32_t> actingUser;
 };
 
 struct HostPath {
@@ -93,15 +95,26 @@ struct HostPath {
   std::string path;
   // `path` with the links at its end followed: the file itself.
   std::string linkedPath;
-  // A root walk: the first folder it passed that another account can
-  // change (the current directory's ancestors first), and whether that
-  // refused it (WalkTrust::RootOnly; the state is then Unusable).
-  std::optional<Changeable> changeable;
-  bool untrusted = false;
+  // A root walk: the steps that another account could have changed, as
+  // the walk judged them, in the order it took them; and whether it
+  // stopped at a step it could not judge (the state is then Unusable).
+  std::vector<JudgedStep> judged;
+  bool unjudged = false;
 #ifdef _WIN32
   // The whole path for the wide-character calls.
   std::wstring nativePath;
 #endif
+};
+
+// A path to open at its stage: as given (a configuration's line, or the
+// command line), with the host folder its drive stands for, and, where a
+// run as root walked and judged it already (see board_opener.h), that walk,
+// pinned since so that what was judged is what is opened.
+struct BoardPath {
+  std::string dosPath;
+  std::string driveRoot;
+  TextOrigin origin = TextOrigin::Configuration;
+  std::optional<HostPath> pinned;
 };
 
 // `driveRoot`, when not empty, is the host folder that the path's drive

@@ -16,7 +16,6 @@
 #include "base/ascii.h"
 #include "base/shown_text.h"
 #include "files/file_failure.h"
-#include "files/user_database.h"
 
 namespace quillory {
 namespace {
@@ -26,8 +25,6 @@ constexpr int kMaxLinkHops = 40;
 // /proc's own directory, where /proc/self is the one link walked through.
 constexpr ino_t kProcRootInode = 1;
 constexpr char kParentDirectory[] = "..";
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 void appendComponent(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '/') path.push_back('/');
@@ -76,32 +73,45 @@ struct Step {
   bool fromDrive = false;  // a name of a DRIVE line's host folder
 };
 
+bool isRootOwned(int dir, const std::string& name) {
+  struct stat info;
+  return fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid == 0;
+}
+
 // The entry of `dir` equal to `name` ignoring ASCII case, the first in byte
-// order; nothing when there is none, `error` set when the directory could
-// not be read.
-std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, int& error) {
-  std::optional<std::string> match;
+// order, or with `rootsFirst` the first of root's (then the first of any);
+// nothing when there is none, `error` set when the directory could not be read.
+std::optional<std::string> entryIgnoringCase(int dir, std::string_view name, bool rootsFirst, int& error) {
+  std::vector<std::string> matches;
   const bool read = forEachName(dir, [&](std::string_view candidate) {
-    if (equalIgnoringAsciiCase(candidate, name) && (!match || candidate < *match)) match = std::string(candidate);
+    if (equalIgnoringAsciiCase(candidate, name)) matches.emplace_back(candidate);
     return true;
   });
   if (!read) {
     error = errno;
     return std::nullopt;
   }
-  return match;
+  if (matches.empty()) return std::nullopt;
+  std::sort(matches.begin(), matches.end());
+  if (rootsFirst) {
+    for (const std::string& match : matches) {
+      if (isRootOwned(dir, match)) return match;
+    }
+  }
+  return matches.front();
 }
 
 // The entry that `step` names in `dir`, opened for lookups only and never
 // followed; `name` becomes the entry's own name, and `exact` says whether
 // it is spelled so. Not open when there is none (errno ENOENT) or it cannot
-// be opened.
-FileDescriptor openEntry(int dir, Step& step, bool& exact) {
+// be opened. In a sticky folder that others may add to, root's own entry
+// matching ignoring case is taken before any other.
+FileDescriptor openEntry(int dir, Step& step, bool inOpenSticky, bool& exact) {
   exact = true;
   FileDescriptor entry(openat(dir, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (entry.isOpen() || errno != ENOENT || step.fromLink || step.name == kThisDirectory || step.name == "..") return entry;
   int error = 0;
-  const std::optional<std::string> match = entryIgnoringCase(dir, step.name, error);
+  const std::optional<std::string> match = entryIgnoringCase(dir, step.name, inOpenSticky, error);
   if (!match) {
     // A folder that may be searched but not listed (mode 0733) has only the
     // names as spelled: this one is missing, and an output may be created so.
@@ -151,9 +161,6 @@ FileOwnership ownershipOf(const struct stat& info) {
 
 bool isSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// How a root walk may take entries from the directory it is in.
-enum class Folder { Unchangeable, Changeable, OpenSticky };
-
 // The walk's state: where it is, what is left, and what a message shows.
 struct Walk {
   Walk(const WalkRules& rules, HostPath& host) : rules(rules), host(host) {}
@@ -161,8 +168,11 @@ struct Walk {
   HostPath& host;
   std::vector<std::string_view> components;  // of the configured path
   FileDescriptor dir;
-  FileOwnership dirOwnership;  // a root walk's, of `dir`
-  Folder folder = Folder::Unchangeable;
+  // A root walk's judgement of `dir`: whether it is a sticky folder of
+  // root's that others may add to, and who else can change it.
+  bool inOpenSticky = false;
+  std::vector<std::uint32_t> folderAccounts;
+  bool folderOpen = false;
   std::string at;             // `dir` as a message names it; empty for the current directory
   std::vector<Step> pending;  // the next name last
   size_t configuredLeft = 0;  // how many names of the configured path are still pending
@@ -176,58 +186,75 @@ struct Walk {
   bool done = false;
 };
 
-bool isRootWalk(const Walk& walk) { return walk.rules.trust != WalkTrust::AsUser; }
+// The folder the walk is in, as a message names it.
+std::string shownFolder(const Walk& walk) { return folderForMessage(walk.at.empty() ? kThisDirectory : walk.at); }
 
-// "bbs", "group bbs" or "every account": who can change a folder.
-std::string whoCanChangeText(const Changeable& changeable) {
-  switch (changeable.by) {
-    case ChangedBy::Owner:
-      return userName(changeable.ownership.user);
-    case ChangedBy::Group:
-      return "group " + groupName(changeable.ownership.group);
-    case ChangedBy::Everyone:
-    case ChangedBy::NoOne:
-      break;
-  }
-  return "every account";
+// An entry `name` of the folder the walk is in, as a judgement names it: absolute.
+std::string shownEntry(const Walk& walk, std::string_view name) {
+  std::string folder = shownFolder(walk);
+  if (name != kThisDirectory) appendComponent(folder, name);
+  return folder;
 }
 
-// Notes a folder that another account can change; in a walk that may not
-// pass one, that refuses the walk (the run's own message says why).
-std::string noteChangeable(Walk& walk, Changeable changeable) {
-  if (!walk.host.changeable) walk.host.changeable = std::move(changeable);
-  if (walk.rules.trust != WalkTrust::RootOnly) return {};
-  walk.host.untrusted = true;
-  return shownUtf8Text(walk.host.changeable->shown) + " can be changed by " + whoCanChangeText(*walk.host.changeable);
+// A step's access list, where its mode shows that others may write it.
+std::string accessListOf(int fd, const FileOwnership& ownership) {
+  constexpr std::uint32_t kGroupWrite = 020;
+  return (ownership.mode & kGroupWrite) != 0 ? accessListBytes(fd) : std::string();
 }
 
-// A root walk judges each directory as it enters it.
-std::string judgeEntered(Walk& walk, const struct stat& info, const std::string& shown) {
-  if (!isRootWalk(walk)) return {};
-  walk.dirOwnership = ownershipOf(info);
-  const ChangedBy by = whoCanChange(walk.dirOwnership);
-  walk.folder = isOpenStickyFolder(walk.dirOwnership) ? Folder::OpenSticky
-                : by == ChangedBy::NoOne              ? Folder::Unchangeable
-                                                      : Folder::Changeable;
-  if (walk.folder != Folder::Changeable) return {};
-  return noteChangeable(walk, {shown, walk.dirOwnership, by});
+// Judges a step a root walk has just pinned (path_trust.h), and keeps the
+// judgement; returns it, or nothing when no other account can change it.
+const JudgedStep* judge(Walk& walk, int fd, const struct stat& info, StepKind kind, std::string shown, bool exact,
+                        bool inOpenSticky) {
+  StepSeen seen;
+  seen.shown = std::move(shown);
+  seen.folder = shownFolder(walk);
+  seen.kind = kind;
+  seen.ownership = ownershipOf(info);
+  seen.hardLinks = static_cast<std::uint64_t>(info.st_nlink);
+  seen.inOpenSticky = inOpenSticky;
+  seen.exact = exact;
+  seen.folderAccounts = walk.folderAccounts;
+  seen.folderOpen = walk.folderOpen;
+  if (kind == StepKind::Folder || kind == StepKind::Configuration) seen.accessList = accessListOf(fd, seen.ownership);
+  std::optional<JudgedStep> judged = judgeStep(seen);
+  if (!judged) return nullptr;
+  walk.host.judged.push_back(std::move(*judged));
+  return &walk.host.judged.back();
+}
+
+// The folder the walk has entered, as a root walk judged it: what its
+// entries and its links are taken with.
+void noteFolder(Walk& walk, const struct stat& info, const JudgedStep* judged) {
+  walk.inOpenSticky = isOpenStickyFolder(ownershipOf(info));
+  walk.folderAccounts = judged ? judged->accounts : std::vector<std::uint32_t>();
+  walk.folderOpen = judged && (judged->everyone || judged->concern == Concern::Shared);
+}
+
+// Ends the walk at a step it cannot judge: it fails, never passes.
+std::string unjudged(Walk& walk, std::string reason) {
+  walk.host.unjudged = true;
+  return reason;
 }
 
 // Starts the walk (again) at the root directory, which it then depends on.
 std::string enterRoot(Walk& walk) {
   walk.dir = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  struct stat info;
-  if (!walk.dir.isOpen() || fstat(walk.dir.get(), &info) != 0) return systemReason(errno);
   walk.at.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict)
-  return judgeEntered(walk, info, walk.at);
+  if (!walk.rules.judging) return walk.dir.isOpen() ? std::string() : systemReason(errno);
+  struct stat info;
+  if (!walk.dir.isOpen() || fstat(walk.dir.get(), &info) != 0) return unjudged(walk, systemReason(errno));
+  walk.inOpenSticky = false;
+  noteFolder(walk, info, judge(walk, walk.dir.get(), info, StepKind::Folder, walk.at, true, false));
+  return {};
 }
 
-// The name of the current directory's ancestor `depth` folders up, of
-// `levels` below the root, for a message: from getcwd() where it agrees.
+// The current directory's ancestor `depth` folders up, of `levels` below
+// the root, for a message: from getcwd() where it agrees.
 std::string ancestorName(size_t depth, size_t levels) {
   const std::optional<std::string> cwd = currentDirectoryName();
   const size_t names = !cwd || *cwd == "/" ? 0 : static_cast<size_t>(std::count(cwd->begin(), cwd->end(), '/'));
-  if (cwd && names == levels) {
+  if (cwd && (names == levels || levels == SIZE_MAX)) {
     std::string name = *cwd;
     for (size_t i = 0; i < depth; ++i) name = parentOf(name);
     return name;
@@ -238,47 +265,46 @@ std::string ancestorName(size_t depth, size_t levels) {
   return name;
 }
 
-// Who can change a folder on the way: an open sticky folder holds for root
-// what belongs to root, and what does not is judged as itself.
-ChangedBy whoCanChangeOnTheWay(const FileOwnership& folder) {
-  return isOpenStickyFolder(folder) ? ChangedBy::NoOne : whoCanChange(folder);
+// Why the folders above the current directory cannot be judged: the one
+// `depth` folders up cannot be reached or described.
+std::string unreachableAncestor(size_t depth, int error) {
+  return "a run as root judges every folder from the current directory up to /, and the one above " +
+         shownUtf8Text(ancestorName(depth, SIZE_MAX)) + " cannot be reached: " + systemReason(error);
 }
 
 // A root walk from the current directory depends on it and on every folder
 // above it, each reached through ".."; one that cannot be reached or
-// described refuses the walk. The highest that another account can change
-// is the one noted.
+// described refuses the walk. Each is judged, from the root down.
 std::string judgeCurrentDirectory(Walk& walk) {
-  struct stat info;
-  if (fstat(walk.dir.get(), &info) != 0) return systemReason(errno);
-  std::optional<Changeable> highest;
-  size_t highestDepth = 0;
-  if (const ChangedBy by = whoCanChangeOnTheWay(ownershipOf(info)); by != ChangedBy::NoOne) {
-    highest = Changeable{{}, ownershipOf(info), by};
+  struct Folder {
+    FileDescriptor fd;
+    struct stat info;
+  };
+  std::vector<Folder> chain(1);  // the current directory first, then each one above it
+  chain[0].fd = FileDescriptor(openat(walk.dir.get(), kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!chain[0].fd.isOpen() || fstat(chain[0].fd.get(), &chain[0].info) != 0) {
+    return unjudged(walk, shownUtf8Text(ancestorName(0, SIZE_MAX)) + ", the current directory, cannot be described: " +
+                              systemReason(errno));
   }
-  FileDescriptor at(openat(walk.dir.get(), kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  struct stat below = info;
-  size_t depth = 0;
   for (;;) {
-    if (!at.isOpen()) return systemReason(errno);
-    FileDescriptor parent(openat(at.get(), kParentDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat above;
-    if (!parent.isOpen() || fstat(parent.get(), &above) != 0) return systemReason(errno);
-    if (isSameFile(above, below)) break;
-    ++depth;
-    if (const ChangedBy by = whoCanChangeOnTheWay(ownershipOf(above)); by != ChangedBy::NoOne) {
-      highest = Changeable{{}, ownershipOf(above), by};
-      highestDepth = depth;
+    Folder parent;
+    parent.fd = FileDescriptor(openat(chain.back().fd.get(), kParentDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.fd.isOpen() || fstat(parent.fd.get(), &parent.info) != 0) {
+      return unjudged(walk, unreachableAncestor(chain.size() - 1, errno));
     }
-    at = std::move(parent);
-    below = above;
+    if (isSameFile(parent.info, chain.back().info)) break;
+    chain.push_back(std::move(parent));
   }
   walk.at.clear();
-  if (highest) {
-    highest->shown = ancestorName(highestDepth, depth);
-    if (std::string refused = noteChangeable(walk, std::move(*highest)); !refused.empty()) return refused;
+  const size_t levels = chain.size() - 1;
+  for (size_t depth = chain.size(); depth-- > 0;) {
+    const Folder& folder = chain[depth];
+    const bool inOpenSticky = walk.inOpenSticky;
+    noteFolder(walk, folder.info,
+               judge(walk, folder.fd.get(), folder.info, StepKind::Folder, ancestorName(depth, levels), true,
+                     inOpenSticky));
   }
-  return judgeEntered(walk, info, kThisDirectory);
+  return {};
 }
 
 // Starts the walk at the root directory or at the current one.
@@ -286,54 +312,26 @@ std::string startWalk(Walk& walk, bool fromRoot) {
   if (fromRoot) return enterRoot(walk);
   walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!walk.dir.isOpen()) return systemReason(errno);
-  return isRootWalk(walk) ? judgeCurrentDirectory(walk) : std::string();
+  return walk.rules.judging ? judgeCurrentDirectory(walk) : std::string();
 }
 
-// The folder the walk is in, as a message names it.
-std::string shownFolder(const Walk& walk) { return shownUtf8Text(folderForMessage(walk.at.empty() ? kThisDirectory : walk.at)); }
+// Whose links a walk follows: every one for root, which judges them; else
+// root's and the walking account's, whatever the folder.
+bool followsLinkOf(const Walk& walk, uid_t owner) {
+  if (walk.rules.judging || owner == 0) return true;
+  return owner == walk.rules.actingUser.value_or(static_cast<std::uint32_t>(geteuid()));
+}
 
 std::string linkOwnerProblem(const std::string& shown, uid_t owner) {
   return shownUtf8Text(shown) + " is a link owned by uid " + std::to_string(owner) +
          "; only links of root or of the running user are followed";
 }
 
-// A link of root's in a folder another account can change: that account
-// could have moved it there from anywhere.
-std::string linkInChangeableFolder(const Walk& walk, const std::string& shown) {
-  const ChangedBy by = whoCanChange(walk.dirOwnership);
-  std::string wayOut(walk.rules.linkWayOut);
-  const size_t account = wayOut.find("ACCOUNT");
-  if (account != std::string::npos && by == ChangedBy::Owner) {
-    wayOut.replace(account, 7, shownUtf8Text(userName(walk.dirOwnership.user)));
-  }
-  return shownUtf8Text(shown) + " is a link in " + shownFolder(walk) + ", a folder that " +
-         whoCanChangeText({walk.at, walk.dirOwnership, by}) +
-         " can change; a run as root follows a link only in a folder that no other account can change: " + wayOut;
-}
-
-// A root walk's judgement of the entry it has just pinned in its folder;
-// empty when the walk may take it.
-std::string judgeEntry(const Walk& walk, const struct stat& info, bool exact, const std::string& shown,
-                       const std::string& spelled) {
-  if (!isRootWalk(walk)) return {};
-  if (walk.folder == Folder::OpenSticky) {
-    const std::string where = ", in " + shownFolder(walk) + ", a sticky folder that other accounts can add to; a run "
-                              "as root takes from it only root's own entries, by their exact names";
-    if (!exact) return shownUtf8Text(shown) + " matches \"" + shownUtf8Text(spelled) + "\" only ignoring case" + where;
-    if (!holdsForRoot(walk.dirOwnership, ownershipOf(info))) {
-      return shownUtf8Text(shown) + " belongs to " + shownUtf8Text(userName(info.st_uid)) + where;
-    }
-  }
-  if (S_ISLNK(info.st_mode) && walk.folder == Folder::Changeable) return linkInChangeableFolder(walk, shown);
-  return {};
-}
-
 // Reads the link `entry` into `target` and puts what it names in front of
 // the rest of the walk. Returns a problem, or nothing when the walk can go on.
 std::string followLink(Walk& walk, const FileDescriptor& entry, const struct stat& info, const std::string& shown,
                        std::string& target) {
-  const uid_t running = isRootWalk(walk) ? 0 : geteuid();
-  if (info.st_uid != running && info.st_uid != 0) return linkOwnerProblem(shown, info.st_uid);
+  if (!followsLinkOf(walk, info.st_uid)) return linkOwnerProblem(shown, info.st_uid);
   if (++walk.hops > kMaxLinkHops) return systemReason(ELOOP);
   target.assign(kMaxPathBytes + 1, '\0');
   const ssize_t length = readlinkat(entry.get(), "", target.data(), target.size());
@@ -372,16 +370,6 @@ bool wasGiven(int number) {
   return flags >= 0 && (flags & FD_CLOEXEC) == 0;
 }
 
-// A copy of the descriptor that /proc/self/fd/N stands for, when it is one
-// the program was given; never one of the walk's own.
-std::variant<Unusable, Missing, Found, Held> ownDescriptor(std::string_view name, const std::string& shown) {
-  const std::optional<int> number = descriptorNumber(name);
-  if (!number || !wasGiven(*number)) return Unusable{shownUtf8Text(shown) + " names no descriptor the program was given"};
-  FileDescriptor copy(fcntl(*number, F_DUPFD_CLOEXEC, 0));
-  if (!copy.isOpen()) return Unusable{systemReason(errno)};
-  return Held{std::move(copy)};
-}
-
 // Ends the walk with `state`.
 void finish(Walk& walk, std::variant<Unusable, Missing, Found, Held> state) {
   walk.host.state = std::move(state);
@@ -389,11 +377,27 @@ void finish(Walk& walk, std::variant<Unusable, Missing, Found, Held> state) {
 }
 
 // Ends the walk unusable: the names not walked are added as spelled.
-void fail(Walk& walk, std::string reason) {
+void fail(Walk& walk, std::string reason, FailureKind kind = FailureKind::Other) {
   for (size_t i = walk.components.size() - walk.configuredLeft; i < walk.components.size(); ++i) {
     appendComponent(walk.host.path, walk.components[i]);
   }
-  finish(walk, Unusable{std::move(reason)});
+  finish(walk, Unusable{std::move(reason), kind});
+}
+
+// A copy of the descriptor that /proc/self/fd/N stands for, when it is one
+// the program was given; never one of the walk's own. A root walk judges
+// a configuration given so as its owner's.
+void takeOwnDescriptor(Walk& walk, std::string_view name, const std::string& shown) {
+  const std::optional<int> number = descriptorNumber(name);
+  if (!number || !wasGiven(*number)) return fail(walk, shownUtf8Text(shown) + " names no descriptor the program was given");
+  FileDescriptor copy(fcntl(*number, F_DUPFD_CLOEXEC, 0));
+  if (!copy.isOpen()) return fail(walk, systemReason(errno));
+  if (walk.rules.judging && walk.rules.last == StepKind::Configuration) {
+    struct stat info;
+    if (fstat(copy.get(), &info) != 0) return fail(walk, unjudged(walk, systemReason(errno)));
+    judge(walk, copy.get(), info, StepKind::Configuration, shown, true, false);
+  }
+  finish(walk, Held{std::move(copy)});
 }
 
 // With a mapped drive, the drive's folder is the floor: a ".." there names
@@ -413,25 +417,25 @@ bool keepStep(Walk& walk, Step& step, bool last) {
   return true;
 }
 
-// No entry has the name: the last one may be created; any other ends the walk.
+// No entry has the name: the last one may be created (in a sticky folder
+// that others may add to, only while it is free); any other ends the walk.
 void takeMissing(Walk& walk, const Step& step, const std::string& spelled, int error, bool last) {
   const bool configured = !step.fromLink;
   // A number this process holds no descriptor of names nothing to create.
   if (last && isInProc(walk.dir.get()) && isOwnDescriptorDirectory(walk.dir.get())) {
     return fail(walk, shownUtf8Text(configured ? walk.host.path : step.name) + " names no descriptor the program was given");
   }
-  if (error == ENOENT && last) {
-    return finish(walk, Missing{std::move(walk.dir), step.name, walk.folder == Folder::OpenSticky});
-  }
+  if (error == ENOENT && last) return finish(walk, Missing{std::move(walk.dir), step.name, walk.inOpenSticky});
   // A DRIVE line's folder that is not there: the first name missing, as Windows says it.
   if (error == ENOENT && step.fromDrive) {
-    return fail(walk, noEntryReason(step.name, folderForMessage(walk.at.empty() ? kThisDirectory : walk.at),
-                                    TextOrigin::CommandLine));
+    return fail(walk, noEntryReason(step.name, shownFolder(walk), TextOrigin::CommandLine), FailureKind::NoEntry);
   }
   if (error != ENOENT || !configured) return fail(walk, systemReason(error));
   const size_t walked = walk.components.size() - walk.configuredLeft - 1;
-  fail(walk, noEntryReason(spelled, folderForMessage(parentOf(walk.host.path)), walk.origin,
-                           givenFolder(walk.components, walked)));
+  fail(walk,
+       noEntryReason(spelled, folderForMessage(parentOf(walk.host.path)), walk.origin,
+                     givenFolder(walk.components, walked)),
+       FailureKind::NoEntry);
 }
 
 // A link of /proc: a descriptor of this process stands for itself; no
@@ -440,18 +444,19 @@ void takeProcLink(Walk& walk, const Step& step, const std::string& shown, bool l
   if (!last || !isOwnDescriptorDirectory(walk.dir.get())) {
     return fail(walk, shownUtf8Text(shown) + " is a link of /proc that names no file to follow");
   }
-  finish(walk, ownDescriptor(step.name, shown));
+  takeOwnDescriptor(walk, step.name, shown);
 }
 
 // The last entry of the path, pinned.
 void takeFound(Walk& walk, const Step& step, FileDescriptor entry, const struct stat& info) {
   const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   finish(walk, Found{std::move(walk.dir), step.name, std::move(entry), kindOfMode(info.st_mode), identity,
-                     walk.folder == Folder::Changeable, static_cast<std::uint64_t>(info.st_nlink)});
+                     static_cast<std::uint32_t>(info.st_uid)});
 }
 
-// Goes into the directory `entry`, which a root walk then judges.
-std::string enterDirectory(Walk& walk, FileDescriptor entry, const struct stat& info, const Step& step) {
+// Goes into the directory `entry`.
+std::string enterDirectory(Walk& walk, FileDescriptor entry, const struct stat& info, const Step& step,
+                           const JudgedStep* judged) {
   if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
   walk.dir = std::move(entry);
   if (!step.fromLink) {
@@ -459,7 +464,14 @@ std::string enterDirectory(Walk& walk, FileDescriptor entry, const struct stat& 
   } else {
     appendComponent(walk.at, step.name);
   }
-  return judgeEntered(walk, info, walk.at);
+  if (walk.rules.judging) noteFolder(walk, info, judged);
+  return {};
+}
+
+// What a root walk judges a step it has pinned as.
+StepKind kindOfStep(const Walk& walk, const struct stat& info, bool last) {
+  if (S_ISLNK(info.st_mode)) return StepKind::Link;
+  return last ? walk.rules.last : StepKind::Folder;
 }
 
 // Takes the next name of the walk.
@@ -472,18 +484,23 @@ void takeStep(Walk& walk) {
   if (!keepStep(walk, step, last)) return;
   const std::string spelled = step.name;
   bool exact = true;
-  FileDescriptor entry = openEntry(walk.dir.get(), step, exact);
+  FileDescriptor entry = openEntry(walk.dir.get(), step, walk.rules.judging && walk.inOpenSticky, exact);
   const int error = errno;
   if (configured) appendComponent(walk.host.path, entry.isOpen() ? step.name : spelled);
   if (!entry.isOpen()) return takeMissing(walk, step, spelled, error, last);
   struct stat info;
-  if (fstat(entry.get(), &info) != 0) return fail(walk, systemReason(errno));
+  if (fstat(entry.get(), &info) != 0) {
+    const std::string reason = systemReason(errno);
+    return fail(walk, walk.rules.judging ? unjudged(walk, reason) : reason);
+  }
   const std::string shown = configured ? walk.host.path : walk.linked.empty() ? step.name : walk.linked;
   if (S_ISLNK(info.st_mode) && isInProc(entry.get()) && !isProcRoot(walk.dir.get())) {
     return takeProcLink(walk, step, shown, last);
   }
-  if (std::string refused = judgeEntry(walk, info, exact, shown, spelled); !refused.empty()) {
-    return fail(walk, std::move(refused));
+  const JudgedStep* judged = nullptr;
+  if (walk.rules.judging) {
+    judged = judge(walk, entry.get(), info, kindOfStep(walk, info, last), shownEntry(walk, step.name), exact,
+                   walk.inOpenSticky);
   }
   if (S_ISLNK(info.st_mode)) {
     std::string target;
@@ -494,7 +511,7 @@ void takeStep(Walk& walk) {
     return;
   }
   if (last) return takeFound(walk, step, std::move(entry), info);
-  if (std::string refused = enterDirectory(walk, std::move(entry), info, step); !refused.empty()) {
+  if (std::string refused = enterDirectory(walk, std::move(entry), info, step, judged); !refused.empty()) {
     fail(walk, std::move(refused));
   }
 }
@@ -519,8 +536,7 @@ void queueNames(Walk& walk, std::string_view driveRoot) {
 HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, TextOrigin origin,
                        const WalkRules& rules) {
   const std::string_view trimmed = withoutTrailingBlanks(dosPath);
-  std::string_view rest = trimmed;
-  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  const std::string_view rest = withoutDrivePrefix(trimmed);
   // A mapped drive's paths, "C:\BBS" and "C:BBS" alike, start at its host folder.
   const bool fromRoot = driveRoot.empty() ? !rest.empty() && isDosSeparator(rest.front()) : driveRoot.front() == '/';
   HostPath host;
@@ -566,8 +582,7 @@ FileDescriptor openFoundEntry(const Found& found, int flags, std::string& reason
 }
 
 std::string noEntryReason(const HostPath& path, const Missing& missing, std::string_view dosPath, TextOrigin origin) {
-  std::string_view rest = withoutTrailingBlanks(dosPath);
-  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  const std::string_view rest = withoutDrivePrefix(withoutTrailingBlanks(dosPath));
   const std::vector<std::string_view> components = dosComponents(rest);
   return noEntryReason(missing.name, folderForMessage(parentOf(path.path)), origin,
                        givenFolder(components, components.empty() ? 0 : components.size() - 1));

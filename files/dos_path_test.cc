@@ -186,7 +186,7 @@ TEST(DosPathTest, DriveLettersBothSeparatorsAndCp437Names) {
     EXPECT_EQ(problemOf(host), "") << c.dos;
     EXPECT_EQ(isFound(host), c.found) << c.dos;
   }
-  EXPECT_EQ(readWholeFile(cases[1].dos, "the file", 100).bytes, "users");
+  EXPECT_EQ(readWholeFile({cases[1].dos}, "the file", 100).bytes, "users");
   EXPECT_EQ(problemOf(lookUpDosPath(root + "\\NOWHERE\\USERS.DAT")), "no entry matching \"NOWHERE\" in " + root);
   EXPECT_EQ(problemOf(lookUpDosPath("C:")), "the path names no file");
 }
@@ -199,7 +199,7 @@ TEST(DosPathTest, LongPathsWork) {
   const std::string bulletin = dosPathOf(deep) + "\\TOP15.BBS";
   ASSERT_GT(bulletin.size(), 260u);
   writeWhole(bulletin, "long");
-  EXPECT_EQ(readWholeFile(bulletin, "the file", 100).bytes, "long");
+  EXPECT_EQ(readWholeFile({bulletin}, "the file", 100).bytes, "long");
 }
 
 // A leading pair of separators is Windows' own: a long path, a share or a
@@ -220,7 +220,7 @@ TEST(DosPathTest, LongPathsSharesAndDevicesKeepTheirLeadingPair) {
     EXPECT_EQ(failureOf([&] { writeWhole(device, "into nothing"); }), "(no failure)") << device;
   }
   EXPECT_EQ(entryCount(dir.path), 2u);
-  EXPECT_NE(failureOf([] { readWholeFile("NUL", "the configuration", 10); }), "(no failure)");
+  EXPECT_NE(failureOf([] { readWholeFile({"NUL"}, "the configuration", 10); }), "(no failure)");
   for (const char* disk : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\x"}) {
     EXPECT_EQ(failureOf([&] { writeWhole(disk, "x"); }),
               "cannot write the bulletin " + std::string(disk) + ": is a disk, a volume or a device that takes no text")

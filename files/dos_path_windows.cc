@@ -141,8 +141,7 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, Tex
                                                         : std::string(driveRoot) + "\\" + foldedBelowDrive(trimmed.substr(2)));
   HostPath host;
   host.path = path;
-  const bool drive = path.size() >= 2 && path[1] == ':';
-  const std::vector<std::string_view> components = dosComponents(std::string_view(path).substr(drive ? 2 : 0));
+  const std::vector<std::string_view> components = dosComponents(withoutDrivePrefix(path));
   const std::string problem = formProblem(trimmed, components);
   if (!problem.empty()) {
     host.state = Unusable{problem};
@@ -168,7 +167,9 @@ HostPath lookUpDosPath(std::string_view dosPath, std::string_view driveRoot, Tex
   std::string missing = missingDirectoryReason(full, origin);
   DWORD attributes = 0;
   if (!missing.empty()) {
-    host.state = Unusable{std::move(missing)};
+    // The reason names the first name missing, or says that one is no directory.
+    const FailureKind kind = missing == "Not a directory" ? FailureKind::Other : FailureKind::NoEntry;
+    host.state = Unusable{std::move(missing), kind};
   } else if (!exists(full, &attributes)) {
     host.state = Missing{{}, name};
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -10,21 +10,18 @@
 #include "base/run_failure.h"
 #include "base/shown_text.h"
 #include "files/dos_form.h"
+#include "files/file_io.h"
 
 namespace quillory {
 
 namespace {
-
-std::string_view withoutDriveLetter(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-}
 
 // The host path's names that the walk took from `dosPath` as it spells them
 // (matched from the end) are shown by `origin`'s rule; one matched ignoring
 // case is the folder's own name, and what the walk began from (a drive's
 // folder, "/") is the host's.
 std::string shownHostPath(std::string_view hostPath, std::string_view dosPath, TextOrigin origin) {
-  std::vector<std::string_view> given = dosComponents(withoutTrailingBlanks(withoutDriveLetter(dosPath)));
+  std::vector<std::string_view> given = dosComponents(withoutTrailingBlanks(withoutDrivePrefix(dosPath)));
   bool matching = true;
   std::string shown;
   size_t end = hostPath.size();
@@ -65,8 +62,8 @@ std::string fileMessage(std::string_view doing, std::string_view hostPath, std::
 }
 
 void failOnFile(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
-                std::string_view reason, TextOrigin origin) {
-  throw RunFailure(fileMessage(doing, hostPath, dosPath, reason, origin));
+                std::string_view reason, TextOrigin origin, FailureKind kind) {
+  throw RunFailure(fileMessage(doing, hostPath, dosPath, reason, origin), kind);
 }
 
 std::string kindReason(FileKind kind) {
@@ -95,19 +92,41 @@ std::string noEntryReason(std::string_view name, std::string_view directory, Tex
 
 namespace {
 
-std::string& actingAs() {
-  static std::string who;
-  return who;
+std::optional<ActingAccount>& actingAs() {
+  static std::optional<ActingAccount> account;
+  return account;
 }
 
 }  // namespace
 
+std::string shellWord(std::string_view text) {
+  if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789/._-+:@%,=") == std::string_view::npos) {
+    return std::string(text);
+  }
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string systemReason(int error) {
   std::string reason = std::strerror(error);
-  if ((error == EACCES || error == EPERM) && !actingAs().empty()) reason += " (the run acts as " + actingAs() + ")";
+  if ((error == EACCES || error == EPERM) && actingAs()) {
+    reason += " (the run acts as " + actingAs()->name + ", " + actingAs()->because + ")";
+  }
   return reason;
 }
 
-void noteActingAs(std::string who) { actingAs() = std::move(who); }
+void noteActingAs(std::optional<ActingAccount> account) { actingAs() = std::move(account); }
+
+std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner) {
+  const std::optional<ActingAccount>& account = actingAs();
+  if (!account || owner == account->user) return {};
+  std::string path(hostPath);
+  const std::string here = currentDirectoryPath();
+  if (!path.starts_with('/') && !here.empty()) path = (here == "/" ? here : here + "/") + path;
+  return ": give it to " + account->name + " (chown " + shellWord(account->name + ":" + account->group) + " " +
+         shellWord(shownUtf8Text(path)) + ")";
+}
 
 }  // namespace quillory

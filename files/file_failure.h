@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/run_failure.h"
 #include "base/shown_text.h"
 #include "files/file_io.h"
 
@@ -31,13 +34,31 @@ std::string kindReason(FileKind kind);
 // Throws the run's failure: "<doing> <paths>: <reason>", for example
 // "cannot open the user file /BBS/MWORK/USERS.DAT (...): Permission denied".
 [[noreturn]] void failOnFile(std::string_view doing, std::string_view hostPath, std::string_view dosPath,
-                             std::string_view reason, TextOrigin origin = TextOrigin::Configuration);
+                             std::string_view reason, TextOrigin origin = TextOrigin::Configuration,
+                             FailureKind kind = FailureKind::Other);
 
 // The system's message for an errno value ("No such file or directory").
 // After a root run has become the board's account, a refusal (EACCES,
 // EPERM) adds who the run acts as: the sysop may expect root's rights.
 std::string systemReason(int error);
-// Says, from now on, who the run acts as: "bbs, the owner of the configuration".
-void noteActingAs(std::string who);
+
+// A word of a shell's command line, for a command a message offers to
+// paste: as it is when plain, else in single quotes.
+std::string shellWord(std::string_view text);
+
+// The account a root run acts for, and why: "who can change /srv/bbs".
+struct ActingAccount {
+  std::uint32_t user = 0;
+  std::string name;   // as messages and commands show it
+  std::string group;  // its primary group, as a command gives it
+  std::string because;
+};
+// Says, from now on, who the run acts as (nobody when not given).
+void noteActingAs(std::optional<ActingAccount> account);
+// For a refusal met while the run acts for an account, at a file or folder
+// of another owner's: how to give it to that account (": give it to bbs
+// (chown bbs:bbs /srv/bbs/GEN/TOP15.BBS)"); empty when the run acts for
+// none, or the account owns it already.
+std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner);
 
 }  // namespace quillory

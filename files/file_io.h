@@ -58,6 +58,9 @@ struct FileIdentity {
 #ifndef _WIN32
 // What a file of this st_mode is.
 FileKind kindOfMode(std::uint32_t mode);
+// The POSIX access list of the file `fd` (open for lookups only, O_PATH)
+// refers to, in the kernel's form; empty when it has none or it cannot be read.
+std::string accessListBytes(int fd);
 // Calls `take` with each name in the directory `dir` (its "." and ".."
 // too), read in large batches, until it returns false. False, with errno,
 // when the directory cannot be opened or read.

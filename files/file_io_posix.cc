@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,21 @@ FileKind kindOfMode(std::uint32_t mode) {
          : S_ISBLK(mode)  ? FileKind::BlockDevice
          : S_ISSOCK(mode) ? FileKind::Socket
                           : FileKind::Other;
+}
+
+std::string accessListBytes(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::string list(1024, '\0');
+  for (;;) {
+    const ssize_t size = getxattr(self.c_str(), "system.posix_acl_access", list.data(), list.size());
+    if (size >= 0) {
+      list.resize(static_cast<size_t>(size));
+      return list;
+    }
+    // A list's value is at most 64 KiB on every file system Linux has.
+    if (errno != ERANGE || list.size() >= 1024 * 1024) return {};
+    list.resize(list.size() * 4);
+  }
 }
 
 bool forEachName(int dir, const std::function<bool(std::string_view name)>& take) {

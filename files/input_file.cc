@@ -1,6 +1,7 @@
 #include "files/input_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <variant>
 
@@ -20,7 +21,7 @@ struct OpenedInput {
   FileKind kind = FileKind::Other;
   FileIdentity identity;
   std::string hostPath;
-  FileOrigin origin;
+  bool held = false;  // one of the process's own descriptors, with no directory
 };
 
 // What an input may be: a regular file only, or also a pipe that is one of
@@ -29,8 +30,8 @@ enum class InputKinds { RegularFile, FileOrPipe };
 
 // Throws RunFailure: "cannot open ROLE PATHS: REASON".
 [[noreturn]] void failToOpen(std::string_view hostPath, std::string_view dosPath, std::string_view role,
-                             std::string_view reason, TextOrigin origin) {
-  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason, origin);
+                             std::string_view reason, TextOrigin origin, FailureKind kind = FailureKind::Other) {
+  failOnFile(doing("cannot open ", role), hostPath, dosPath, reason, origin, kind);
 }
 
 // Refuses an input of `kind` that `allowed` does not take, as "cannot open
@@ -56,44 +57,43 @@ void refuseOtherKinds(FileKind kind, bool held, InputKinds allowed, std::string_
 // its kind (known unopened) is one `allowed` takes, so that a FIFO planted
 // by its name never wakes a writer waiting on it; one of the process's own
 // descriptors as it is, its kind checked once it is described.
-// Refuses, in a root walk, a regular file with another name elsewhere in a
-// folder that another account can change.
-void refuseSharedFile(const Found& found, const HostPath& host, std::string_view dosPath, std::string_view role,
-                      TextOrigin origin) {
-  if (!found.inChangeableFolder || found.kind != FileKind::Regular || found.hardLinks <= 1) return;
-  failToOpen(host.path, dosPath, role,
-             "has " + std::to_string(found.hardLinks) + " hard links, in a folder that another account can change; a "
-             "run as root reads no file there that has another name elsewhere: copy it to a file of its own",
-             origin);
-}
-
 OpenedInput openWalked(HostPath host, std::string_view dosPath, std::string_view role, InputKinds allowed,
                        TextOrigin origin) {
   OpenedInput opened;
   opened.hostPath = host.path;
   if (const Unusable* unusable = std::get_if<Unusable>(&host.state)) {
-    failToOpen(host.path, dosPath, role, unusable->reason, origin);
+    failToOpen(host.path, dosPath, role, unusable->reason, origin, unusable->kind);
   }
   if (const Missing* missing = std::get_if<Missing>(&host.state)) {
-    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing, dosPath, origin), origin);
+    failToOpen(host.path, dosPath, role, noEntryReason(host, *missing, dosPath, origin), origin, FailureKind::NoEntry);
   }
   if (Held* held = std::get_if<Held>(&host.state)) {
-    opened.origin.held = true;
+    opened.held = true;
     opened.fd = std::move(held->fd);
   } else {
     const Found& found = std::get<Found>(host.state);
     refuseOtherKinds(found.kind, false, allowed, host.path, dosPath, role, origin);
-    refuseSharedFile(found, host, dosPath, role, origin);
     std::string reason;
     opened.fd = openFoundForReading(host, found, reason);
-    if (!opened.fd.isOpen()) failToOpen(host.path, dosPath, role, reason, origin);
-    opened.origin.changeable = std::move(host.changeable);
+    const bool refused = errno == EACCES || errno == EPERM;
+    // A file that a root run, acting for an account, cannot read as it: say how to give it the file.
+    if (!opened.fd.isOpen()) {
+      if (refused) reason += giveToActingAccount(host.linkedPath, found.owner);
+      failToOpen(host.path, dosPath, role, reason, origin);
+    }
   }
-  if (!describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
+  if (!describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
     failToOpen(host.path, dosPath, role, lastErrorReason(), origin);
   }
-  refuseOtherKinds(opened.kind, opened.origin.held, allowed, host.path, dosPath, role, origin);
+  refuseOtherKinds(opened.kind, opened.held, allowed, host.path, dosPath, role, origin);
   return opened;
+}
+
+// The walk of `path`: pinned by a root run already, or made now as the
+// account the run is.
+HostPath walkOf(BoardPath& path) {
+  if (path.pinned) return std::move(*path.pinned);
+  return lookUpDosPath(path.dosPath, path.driveRoot, path.origin);
 }
 
 // Reads to the end, never more than `maxBytes` and one byte.
@@ -101,7 +101,6 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
                           TextOrigin origin) {
   FileContents contents;
   contents.identity = opened.identity;
-  contents.origin = std::move(opened.origin);
   char buffer[16 * 1024];
   while (contents.bytes.size() <= maxBytes) {
     const size_t wanted = std::min(sizeof buffer, maxBytes + 1 - contents.bytes.size());
@@ -122,17 +121,13 @@ FileContents readToTheEnd(OpenedInput& opened, std::string_view dosPath, std::st
 
 }  // namespace
 
-InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot) {
-  return openWalkedForReading(lookUpDosPath(dosPath, driveRoot), dosPath, role);
-}
-
-InputFile openWalkedForReading(HostPath walked, std::string_view dosPath, std::string_view role) {
-  OpenedInput opened = openWalked(std::move(walked), dosPath, role, InputKinds::RegularFile, TextOrigin::Configuration);
+InputFile openForReading(BoardPath path, std::string_view role) {
+  OpenedInput opened = openWalked(walkOf(path), path.dosPath, role, InputKinds::RegularFile, path.origin);
   InputFile file;
   file.fd = std::move(opened.fd);
   file.identity = opened.identity;
   file.role = role;
-  file.dosPath = dosPath;
+  file.dosPath = path.dosPath;
   file.hostPath = std::move(opened.hostPath);
   return file;
 }
@@ -236,19 +231,17 @@ void closeFile(InputFile& file) {
   if (!file.fd.reset()) failOnFile(doing("cannot close ", file.role), file.hostPath, file.dosPath, lastErrorReason());
 }
 
-FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes,
-                           const WalkRules& rules) {
-  OpenedInput opened = openWalked(lookUpDosPath(dosPath, {}, TextOrigin::CommandLine, rules), dosPath, role,
-                                  InputKinds::FileOrPipe, TextOrigin::CommandLine);
-  return readToTheEnd(opened, dosPath, role, maxBytes, TextOrigin::CommandLine);
+FileContents readWholeFile(BoardPath path, std::string_view role, size_t maxBytes) {
+  OpenedInput opened = openWalked(walkOf(path), path.dosPath, role, InputKinds::FileOrPipe, path.origin);
+  return readToTheEnd(opened, path.dosPath, role, maxBytes, path.origin);
 }
 
 FileContents readStandardInput(std::string_view role, size_t maxBytes) {
   OpenedInput opened;
   opened.hostPath = kStandardStreamName;
   opened.fd = copyOfStandardInput();
-  opened.origin.held = true;
-  if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity, &opened.origin.ownership)) {
+  opened.held = true;
+  if (!opened.fd.isOpen() || !describeHandle(opened.fd.get(), opened.kind, opened.identity)) {
     failOnFile(doing("cannot read ", role), kStandardStreamName, kStandardStreamName, lastErrorReason());
   }
   if (opened.kind == FileKind::Directory) {

@@ -24,15 +24,11 @@ struct InputFile {
   std::string hostPath;  // as found
 };
 
-// Opens an existing regular file found by its DOS-form path, without
-// blocking (a FIFO never makes it wait). Never creates or truncates
-// anything. Throws RunFailure, with the reason, when the file is missing,
-// cannot be opened or is not a regular file.
-// `driveRoot`, when not empty, is where the path's drive is on the host.
-InputFile openForReading(std::string_view dosPath, std::string_view role, std::string_view driveRoot = {});
-// The same for a path walked before (by a run that stays root, which walks
-// its board first), `walked` being what lookUpDosPath found.
-InputFile openWalkedForReading(HostPath walked, std::string_view dosPath, std::string_view role);
+// Opens an existing regular file found by its DOS-form path (walked now,
+// or as pinned by a run as root), without blocking (a FIFO never makes it
+// wait). Never creates or truncates anything. Throws RunFailure, with the
+// reason, when the file is missing, cannot be opened or is not a regular file.
+InputFile openForReading(BoardPath path, std::string_view role);
 // The file's current length in bytes.
 std::int64_t fileLength(const InputFile& file);
 
@@ -77,36 +73,21 @@ Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length);
 // Closes the file. Throws RunFailure if the close fails.
 void closeFile(InputFile& file);
 
-// Where a file read whole came from, for the check of who may change it:
-// its owner and mode, and what a root walk found on the way to it.
-struct FileOrigin {
-  FileOwnership ownership;
-  bool held = false;  // one of the process's own descriptors, with no directory
-  // The first folder on the way that another account can change.
-  std::optional<Changeable> changeable;
-};
-
 // A small file read whole.
 struct FileContents {
   std::string bytes;
   FileIdentity identity;
   std::string hostPath;
-  FileOrigin origin;
   TextOrigin pathOrigin = TextOrigin::CommandLine;  // how messages show the path it was read by
 };
 
 // Reads the whole of a regular file, or of a pipe given as one of the
-// process's own descriptors (/dev/fd/N), found by its DOS-form path as given
-// on the command line (messages show it by that text's rule);
+// process's own descriptors (/dev/fd/N), found by its DOS-form path;
 // no more than `maxBytes` and one byte are ever read. A FIFO, socket or
 // device named by a path is refused before it is opened, so that nothing
-// planted there can hold the run. A root walk (`rules`) reads no regular
-// file with more than one hard link from a folder another account can
-// change: that account could have linked any file there. Throws RunFailure
-// when it cannot be opened or read, is of another kind, or holds more than
-// `maxBytes`.
-FileContents readWholeFile(std::string_view dosPath, std::string_view role, size_t maxBytes,
-                           const WalkRules& rules = {});
+// planted there can hold the run. Throws RunFailure when it cannot be
+// opened or read, is of another kind, or holds more than `maxBytes`.
+FileContents readWholeFile(BoardPath path, std::string_view role, size_t maxBytes);
 // The same for standard input, of any kind but a directory; shown as "-".
 FileContents readStandardInput(std::string_view role, size_t maxBytes);
 

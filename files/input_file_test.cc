@@ -40,7 +40,7 @@ TEST(InputFileTest, FailuresGiveTheReason) {
       {"/dev/null", "cannot open the file /dev/null: is a character device; it must be a regular file"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failureOf([&] { openForReading(c.path, "the file"); }), c.reason) << c.path;
+    EXPECT_EQ(failureOf([&] { openForReading({c.path}, "the file"); }), c.reason) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("absent.dat")));
 #endif
@@ -49,7 +49,7 @@ TEST(InputFileTest, FailuresGiveTheReason) {
 TEST(InputFileTest, ReadAtPastTheEndGivesZeros) {
   ScratchDir dir;
   writeFile(dir.file("f"), std::string(1124, 'x'));
-  InputFile file = openForReading(dir.file("f"), "the file");
+  InputFile file = openForReading({dir.file("f")}, "the file");
   EXPECT_EQ(fileLength(file), 1124);
   std::string record(1024, '?');
   readAt(file, 1024, record);
@@ -62,7 +62,7 @@ TEST(InputFileTest, ReadAtPastTheEndGivesZeros) {
 TEST(InputFileTest, FileThatShrinksAfterOpeningReadsAsZeros) {
   ScratchDir dir;
   writeFile(dir.file("f"), std::string(2048, 'x'));
-  InputFile file = openForReading(dir.file("f"), "the file");
+  InputFile file = openForReading({dir.file("f")}, "the file");
   ASSERT_EQ(fileLength(file), 2048);
   std::filesystem::resize_file(dir.path / "f", 1500);
   std::string record(1024, '?');
@@ -75,30 +75,30 @@ TEST(ReadWholeFileTest, RegularFilesAndPipesUpToTheLimit) {
   writeFile(dir.file("small"), "abc");
   writeFile(dir.file("limit"), std::string(10, 'x'));
   writeFile(dir.file("over"), std::string(11, 'x'));
-  EXPECT_EQ(readWholeFile(dir.file("small"), "the file", 10).bytes, "abc");
-  EXPECT_EQ(readWholeFile(dir.file("limit"), "the file", 10).bytes.size(), 10u);
-  EXPECT_EQ(failureOf([&] { readWholeFile(dir.file("over"), "the file", 10); }),
+  EXPECT_EQ(readWholeFile({dir.file("small")}, "the file", 10).bytes, "abc");
+  EXPECT_EQ(readWholeFile({dir.file("limit")}, "the file", 10).bytes.size(), 10u);
+  EXPECT_EQ(failureOf([&] { readWholeFile({dir.file("over")}, "the file", 10); }),
             "cannot read the file " + dir.file("over") + ": holds more than 10 bytes");
 #ifndef _WIN32
-  EXPECT_EQ(failureOf([&] { readWholeFile("/dev/zero", "the file", 10); }),
+  EXPECT_EQ(failureOf([&] { readWholeFile({"/dev/zero"}, "the file", 10); }),
             "cannot read the file /dev/zero: is a character device; it must be a regular file or a pipe");
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "piped", 5), 5);
   close(fds[1]);
-  EXPECT_EQ(readWholeFile("/proc/self/fd/" + std::to_string(fds[0]), "the file", 10).bytes, "piped");
+  EXPECT_EQ(readWholeFile({"/proc/self/fd/" + std::to_string(fds[0])}, "the file", 10).bytes, "piped");
   close(fds[0]);
   // A FIFO named by a path is refused unopened: a writer waiting on it is
   // not released (its open without a reader still fails).
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(failureOf([&] { readWholeFile(dir.file("fifo"), "the file", 10); }),
+  EXPECT_EQ(failureOf([&] { readWholeFile({dir.file("fifo")}, "the file", 10); }),
             "cannot read the file " + dir.file("fifo") +
                 ": is a FIFO; it must be a regular file, or a pipe given as one of the program's own descriptors");
   EXPECT_EQ(open(dir.file("fifo").c_str(), O_WRONLY | O_NONBLOCK), -1);
   // A descriptor the process holds for itself is not one it was given.
   const int own = fcntl(0, F_DUPFD_CLOEXEC, 100);
   ASSERT_GE(own, 0);
-  EXPECT_EQ(failureOf([&] { readWholeFile("/proc/self/fd/" + std::to_string(own), "the file", 10); }),
+  EXPECT_EQ(failureOf([&] { readWholeFile({"/proc/self/fd/" + std::to_string(own)}, "the file", 10); }),
             "cannot open the file /proc/self/fd/" + std::to_string(own) + ": /proc/self/fd/" + std::to_string(own) +
                 " names no descriptor the program was given");
   close(own);
@@ -113,7 +113,7 @@ TEST(InputFileTest, ReadOnceLeavesTheCacheAsItFoundIt) {
   constexpr std::int64_t kSize = 40 * kMiB;
   ScratchDir dir;
   writeFile(dir.file("users.dat"), std::string(static_cast<size_t>(kSize), 'u'));
-  InputFile file = openForReading(dir.file("users.dat"), "the file");
+  InputFile file = openForReading({dir.file("users.dat")}, "the file");
   ASSERT_EQ(fsync(file.fd.get()), 0);
   const auto cachedBytes = [&](std::int64_t from, std::int64_t length) {
     const std::vector<std::uint8_t> pages = cachedPages(file.fd.get(), from, length);
@@ -158,7 +158,7 @@ TEST(InputFileTest, UserFileHeldOpenForWritingIsReadWithoutALock) {
   const FileDescriptor board = openWith(dir.path / "USERS.DAT", GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(board.isOpen());
-  InputFile users = openForReading(dosPathOf(dir.path / "USERS.DAT"), "the user file");
+  InputFile users = openForReading({dosPathOf(dir.path / "USERS.DAT")}, "the user file");
   EXPECT_EQ(fileLength(users), 2048);
   std::string record(1024, '?');
   readAt(users, 1024, record);

@@ -127,15 +127,10 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
 // is; a found file is checked (never one of `protectedFiles`, of a kind that
 // may be written, writable by this user) and a device or FIFO among them
 // written directly; a regular file or a missing name is replaced whole.
-OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot,
-                          TextOrigin origin, const WalkRules& rules) {
-  return openWalkedForWriting(lookUpDosPath(dosPath, driveRoot, origin, rules), dosPath, role, protectedFiles, origin);
-}
-
-OutputFile openWalkedForWriting(HostPath host, std::string_view dosPath, std::string_view role,
-                                std::span<const ProtectedFile> protectedFiles, TextOrigin origin) {
-  OutputFile file = outputAt(host, dosPath, role, origin);
+OutputFile openForWriting(BoardPath path, std::string_view role, std::span<const ProtectedFile> protectedFiles) {
+  HostPath host =
+      path.pinned ? std::move(*path.pinned) : lookUpDosPath(path.dosPath, path.driveRoot, path.origin);
+  OutputFile file = outputAt(host, path.dosPath, role, path.origin);
   if (Held* held = std::get_if<Held>(&host.state)) return writeDirectlyTo(std::move(held->fd), std::move(file), protectedFiles);
   const Found* found = std::get_if<Found>(&host.state);
   if (found) {

@@ -56,22 +56,14 @@ struct OutputFile {
 #endif
 };
 
-// Opens `role` ("the bulletin") at a DOS-form path for writing its whole new
-// content. A symbolic link is followed only when it belongs to root or to
-// the user running the program. Throws RunFailure, with the reason, on an
-// empty or unusable path, one that ends in a separator, a missing directory,
-// a directory, a block device, a socket, a FIFO that nobody reads, a file
-// that may not be written, or one of `protectedFiles`.
-// `driveRoot`, when not empty, is where the path's drive is on the host;
-// `origin` says where the path came from, for how messages show it.
-OutputFile openForWriting(std::string_view dosPath, std::string_view role,
-                          std::span<const ProtectedFile> protectedFiles, std::string_view driveRoot = {},
-                          TextOrigin origin = TextOrigin::Configuration, const WalkRules& rules = {});
-// The same for a path walked before (by a run that stays root, which walks
-// its board first), `walked` being what lookUpDosPath found.
-OutputFile openWalkedForWriting(HostPath walked, std::string_view dosPath, std::string_view role,
-                                std::span<const ProtectedFile> protectedFiles,
-                                TextOrigin origin = TextOrigin::Configuration);
+// Opens `role` ("the bulletin") at a DOS-form path (walked now, or as
+// pinned by a run as root) for writing its whole new content. A symbolic
+// link is followed only when it belongs to root or to the user running the
+// program. Throws RunFailure, with the reason, on an empty or unusable
+// path, one that ends in a separator, a missing directory, a directory, a
+// block device, a socket, a FIFO that nobody reads, a file that may not be
+// written, or one of `protectedFiles`.
+OutputFile openForWriting(BoardPath path, std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // The instance name systemd gives a unit of a path, as systemd-escape

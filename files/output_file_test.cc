@@ -53,7 +53,7 @@ TEST(OutputFileTest, TargetStaysUntouchedUntilTheClose) {
   ScratchDir dir;
   writeFile(dir.file("old.bbs"), "old");
   {
-    OutputFile file = openForWriting(dir.file("old.bbs"), "the bulletin", {});
+    OutputFile file = openForWriting({dir.file("old.bbs")}, "the bulletin", {});
     writeBytes(file, "half of the new");
     EXPECT_EQ(readFile(dir.file("old.bbs")), "old");
   }  // dropped without closeFile, as after a failure
@@ -76,9 +76,9 @@ TEST(OutputFileTest, SymbolicLinkIsKeptAndItsFileReplaced) {
 TEST(OutputFileTest, RefusesWhatCannotBeWrittenAndLeavesNothing) {
   ScratchDir dir;
   fs::create_directory(dir.path / "sub");
-  EXPECT_THROW(openForWriting(dir.file("missing/top.bbs"), "the bulletin", {}), RunFailure);
-  EXPECT_THROW(openForWriting(dir.file("sub"), "the bulletin", {}), RunFailure);
-  EXPECT_THROW(openForWriting("", "the bulletin", {}), RunFailure);
+  EXPECT_THROW(openForWriting({dir.file("missing/top.bbs")}, "the bulletin", {}), RunFailure);
+  EXPECT_THROW(openForWriting({dir.file("sub")}, "the bulletin", {}), RunFailure);
+  EXPECT_THROW(openForWriting({""}, "the bulletin", {}), RunFailure);
   EXPECT_EQ(entryCount(dir.path), 1u);
   EXPECT_EQ(entryCount(dir.path / "sub"), 0u);
 }
@@ -93,7 +93,7 @@ TEST(OutputFileTest, ReadOnlyFileFailsForAnyoneWhoMayNotWriteIt) {
     writeWhole(dir.file("ro.bbs"), "new");
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "new");
   } else {
-    EXPECT_THROW(openForWriting(dir.file("ro.bbs"), "the bulletin", {}), RunFailure);
+    EXPECT_THROW(openForWriting({dir.file("ro.bbs")}, "the bulletin", {}), RunFailure);
     EXPECT_EQ(readFile(dir.file("ro.bbs")), "old");
   }
   fs::permissions(dir.path / "ro.bbs", fs::perms::owner_write, fs::perm_options::add);
@@ -109,10 +109,10 @@ TEST(OutputFileTest, RefusesAnUntouchableFileThroughAnyPath) {
     fs::create_symlink("users.dat", dir.path / "link");
     names.push_back("link");
   }
-  const InputFile opened = openForReading(dir.file("users.dat"), "the user file");
+  const InputFile opened = openForReading({dir.file("users.dat")}, "the user file");
   const ProtectedFile users{opened.identity, "the user file"};
   for (const std::string& name : names) {
-    EXPECT_THROW(openForWriting(dir.file(name), "the bulletin", {&users, 1}), RunFailure) << name;
+    EXPECT_THROW(openForWriting({dir.file(name)}, "the bulletin", {&users, 1}), RunFailure) << name;
   }
   EXPECT_EQ(readFile(dir.file("users.dat")), "data");
 }
@@ -181,7 +181,7 @@ TEST(OutputFileTest, BulletinHeldOpenByAReader) {
 TEST(OutputFileTest, ProtectedFilesAreRefusedThroughAnyPath) {
   ScratchDir dir;
   writeFile(dir.file("USERS.DAT"), "data");
-  const InputFile users = openForReading(dosPathOf(dir.path / "USERS.DAT"), "the user file");
+  const InputFile users = openForReading({dosPathOf(dir.path / "USERS.DAT")}, "the user file");
   const ProtectedFile protectedFile{users.identity, "the user file"};
   for (const char* name : {"USERS.DAT", "users.dat"}) {
     EXPECT_NE(failureOf([&] { writeWhole(dosPathOf(dir.path) + "\\" + name, "x", {&protectedFile, 1}); })

@@ -1,5 +1,6 @@
 #include "files/user_database.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quillory {
@@ -88,6 +89,33 @@ std::vector<std::uint32_t> groupsWithMember(std::string_view groups, std::string
   });
   return found;
 }
+
+std::vector<std::uint32_t> accountsInGroupIn(std::string_view passwd, std::string_view groups, std::uint32_t group) {
+  std::vector<std::string_view> members;
+  forEachLine(groups, [&](const std::vector<std::string_view>& fields) {
+    if (fields.size() < 4 || numberIn(fields[2]) != group) return false;
+    for (std::string_view rest = fields[3]; !rest.empty();) {
+      const size_t comma = rest.find(',');
+      if (comma != 0) members.push_back(rest.substr(0, comma));
+      rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    }
+    return true;
+  });
+  std::vector<std::uint32_t> accounts;
+  forEachLine(passwd, [&](const std::vector<std::string_view>& fields) {
+    if (fields.size() < 4) return false;
+    const std::optional<std::uint32_t> user = numberIn(fields[2]);
+    const bool member = numberIn(fields[3]) == group ||
+                        std::find(members.begin(), members.end(), fields[0]) != members.end();
+    if (user && member && std::find(accounts.begin(), accounts.end(), *user) == accounts.end()) {
+      accounts.push_back(*user);
+    }
+    return false;
+  });
+  return accounts;
+}
+
+std::vector<std::uint32_t> accountsInGroup(std::uint32_t group) { return systemAccountsInGroup(group); }
 
 std::optional<Account> accountOf(std::uint32_t user) { return systemAccountOf(user); }
 

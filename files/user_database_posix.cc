@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,10 @@ std::optional<Account> systemAccountOf(std::uint32_t user) { return accountIn(te
 std::optional<Account> systemAccountNamed(std::string_view name) { return accountNamedIn(textOf("/etc/passwd"), name); }
 
 std::optional<std::string> systemGroupNameOf(std::uint32_t group) { return groupNameIn(textOf("/etc/group"), group); }
+
+std::vector<std::uint32_t> systemAccountsInGroup(std::uint32_t group) {
+  return accountsInGroupIn(textOf("/etc/passwd"), textOf("/etc/group"), group);
+}
 
 std::vector<std::uint32_t> supplementaryGroupsOf(const Account& account) {
   std::vector<std::uint32_t> groups = {account.group};
@@ -98,6 +103,33 @@ std::optional<std::string> systemGroupNameOf(std::uint32_t group) {
     return error;
   });
   return name;
+}
+
+std::vector<std::uint32_t> systemAccountsInGroup(std::uint32_t group) {
+  std::vector<std::uint32_t> accounts;
+  const auto add = [&](std::uint32_t user) {
+    if (std::find(accounts.begin(), accounts.end(), user) == accounts.end()) accounts.push_back(user);
+  };
+  // Those whose primary group it is: the whole database, once.
+  setpwent();
+  while (const passwd* entry = getpwent()) {
+    if (entry->pw_gid == group) add(static_cast<std::uint32_t>(entry->pw_uid));
+  }
+  endpwent();
+  std::vector<std::string> members;
+  lookUpGrowing([&](std::vector<char>& buffer) {
+    struct group entry;
+    struct group* found = nullptr;
+    const int error = getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
+    if (error == 0 && found) {
+      for (char** member = found->gr_mem; *member; ++member) members.emplace_back(*member);
+    }
+    return error;
+  });
+  for (const std::string& member : members) {
+    if (const std::optional<Account> account = systemAccountNamed(member)) add(account->user);
+  }
+  return accounts;
 }
 
 #endif

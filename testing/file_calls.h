@@ -38,7 +38,7 @@ inline std::string failureOf(const std::function<void()>& action) {
 // Writes a file whole through openForWriting, writeBytes and closeFile.
 inline void writeWhole(const std::string& path, std::string_view bytes,
                        std::span<const ProtectedFile> protectedFiles = {}) {
-  OutputFile file = openForWriting(path, "the bulletin", protectedFiles);
+  OutputFile file = openForWriting({path}, "the bulletin", protectedFiles);
   writeBytes(file, bytes);
   closeFile(file);
 }

@@ -139,6 +139,12 @@ RunResult runWindowsProgram(const std::string& program, const std::filesystem::p
 
 bool canChangeOwners() { return false; }
 
+// Windows has no user database of this kind: any ids are unused.
+const UnusedIds& unusedIds() {
+  static const UnusedIds ids{2001, 2000, 2002};
+  return ids;
+}
+
 bool canRunAsAnotherUser() { return false; }
 
 std::string shownHostPath(const Board& board, const std::string& relative) {

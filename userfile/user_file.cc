@@ -268,10 +268,9 @@ size_t offerRecords(std::string_view records, std::string_view nameMode, Exclude
   }
 }
 
-UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot, std::optional<HostPath> walked) {
+UserFile openUserFile(InputFile file) {
   UserFile users;
-  users.file = walked ? openWalkedForReading(std::move(*walked), usersPath, "the user file")
-                      : openForReading(usersPath, "the user file", driveRoot);
+  users.file = std::move(file);
   const std::int64_t length = fileLength(users.file);
   users.recordCount = length / static_cast<std::int64_t>(kUserRecordSize);
   users.tailBytes = length % static_cast<std::int64_t>(kUserRecordSize);

@@ -54,13 +54,9 @@ struct UserFile {
   std::int64_t tailBytes = 0;  // bytes after the last whole record, never read
 };
 
-// Opens the user file for the pass. Throws RunFailure, with the reason, when
-// it cannot be opened or is not a regular file.
-// `driveRoot`, when not empty, is where the path's drive is on the host;
-// `walked`, when given, is the path's walk, made before (by a run that
-// stays root).
-UserFile openUserFile(std::string_view usersPath, std::string_view driveRoot = {},
-                      std::optional<HostPath> walked = std::nullopt);
+// The user file, opened for the pass, and its whole records counted.
+// Throws RunFailure when its length cannot be read.
+UserFile openUserFile(InputFile file);
 
 // Where a run of chunks of 128 records that lie wholly in `hole` ends, from
 // record `first`: `first` itself when its chunk is not wholly in the hole.

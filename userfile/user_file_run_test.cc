@@ -49,7 +49,7 @@ TEST(ScanRecordsTest, RecordsCountedAtTheOpenReadAsZerosOnceTheFileShrinks) {
       .addRecord("Two", "", {.calls = 7, .uploads = 7})
       .addRecord("Three", "", {.calls = 9, .uploads = 9});
   writeFile(dir.file("users.dat"), users.bytes);
-  const UserFile file = openUserFile(dir.file("users.dat"));
+  const UserFile file = openUserFile(openForReading({dir.file("users.dat")}, "the user file"));
   ASSERT_EQ(file.recordCount, 3);
   // Record 2 loses everything from its uploads on, record 3 all of it.
   std::filesystem::resize_file(dir.path / "users.dat", 1024 + 420);
@@ -93,7 +93,7 @@ TEST(ScanRecordsTest, MatchesAPlainRecordByRecordPass) {
       }
       const PlainPass reference = plainPass(users.bytes, "", {});
       writeFile(dir.file("users.dat"), users.bytes);
-      const UserFile file = openUserFile(dir.file("users.dat"));
+      const UserFile file = openUserFile(openForReading({dir.file("users.dat")}, "the user file"));
       TopTables tables;
       FrameCount frames;
       ExcludedNames none;
@@ -151,7 +151,7 @@ TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
     for (int i = 0; i < 300; ++i) users.addRecord(board.name(i), "", board.counters(i));
     const PlainPass reference = plainPass(users.bytes, "", board.excluded);
     writeFile(dir.file("users.dat"), users.bytes);
-    const UserFile file = openUserFile(dir.file("users.dat"));
+    const UserFile file = openUserFile(openForReading({dir.file("users.dat")}, "the user file"));
     TopTables tables;
     FrameCount frames;
     ExcludedNames excluded = excludedNamesOf(board.excluded);
@@ -174,7 +174,7 @@ TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::string& path : {dir.file("fifo"), std::string("/dev/null"), dir.path.string()}) {
-    EXPECT_THROW(openUserFile(path), RunFailure) << path;
+    EXPECT_THROW(openUserFile(openForReading({path}, "the user file")), RunFailure) << path;
   }
 #endif
 }

@@ -12,6 +12,7 @@
 #include "base/terminal_conventions.h"
 #include "base/run_failure.h"
 #include "base/write_signals.h"
+#include "files/board_opener.h"
 #include "files/dos_form.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -159,43 +160,37 @@ std::string pageTitle(const Options& options) {
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos && slash + 1 < name.size()) name.remove_prefix(slash + 1);
   // A drive-relative "C:TOP15.BBS".
-  if (name.size() > 2 && name[1] == ':' && slash == std::string_view::npos) name.remove_prefix(2);
+  if (name.size() > 2 && hasDrivePrefix(name) && slash == std::string_view::npos) name.remove_prefix(2);
   return utf8OfCommandLineText(name);
 }
 
-// The viewer as root (a root job making the board's web page) follows a
-// link only in a folder no other account can change, as quillory does.
-WalkRules walkRules() {
-  return {runsAsRoot() ? WalkTrust::RootMayPass : WalkTrust::AsUser,
-          "run the viewer as that account (runuser -u ACCOUNT -- quillory-view ...)"};
+// How the viewer as root (a root job making the board's web page) offers
+// to run as an account instead, where its walks refuse it.
+std::string runAsTheAccount(std::string_view account) {
+  return "runuser -u " + std::string(account) + " -- quillory-view ...";
 }
 
 // A path as the board names it (C:\BBS\GEN\TOP15.BBS) reaches the folders
 // of a DOS emulator's drive only through a DRIVE line, which the viewer
 // never reads: where no entry is found, it says so (but on Windows, whose
 // drives are real).
-bool hasDriveLetter(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
-}
-
-FileContents readBulletin(const std::string& path, const WalkRules& rules) {
+FileContents readBulletin(const std::string& path) {
   if (path == "-") return readStandardInput("the bulletin", kMaxBulletinBytes);
   try {
-    return readWholeFile(path, "the bulletin", kMaxBulletinBytes, rules);
+    return readAsItsController(path, "the bulletin", kMaxBulletinBytes, runAsTheAccount);
   } catch (const RunFailure& failure) {
-    const std::string_view reason = failure.what();
-    if (!kUnmappedDrivesAreDropped || !hasDriveLetter(path) || reason.find(": no entry matching ") == reason.npos) throw;
-    throw RunFailure(std::string(reason) + " (the viewer reads no DRIVE line: give the host path)");
+    if (!kUnmappedDrivesAreDropped || !hasDrivePrefix(path) || failure.kind != FailureKind::NoEntry) throw;
+    throw RunFailure(std::string(failure.what()) + " (the viewer reads no DRIVE line: give the host path)");
   }
 }
 
 // Writes one output whole: replaced as quillory replaces its bulletin, or
 // written to standard output for "-"; never over the bulletin it shows.
 void writeOutput(const std::string& path, std::string_view role, const FileContents& bulletin,
-                 std::string_view bytes, const WalkRules& rules) {
+                 std::string_view bytes) {
   const ProtectedFile shown[] = {{bulletin.identity, "the bulletin it shows"}};
-  OutputFile out =
-      path == "-" ? openStandardOutput(role, shown) : openForWriting(path, role, shown, {}, TextOrigin::CommandLine, rules);
+  OutputFile out = path == "-" ? openStandardOutput(role, shown)
+                               : openForWriting(readyOutput(path, role, runAsTheAccount), role, shown);
   writeBytes(out, bytes);
   closeFile(out);
 }
@@ -209,12 +204,9 @@ int run(int argc, char** argv) {
   if (!options.usageError.empty()) throw UsageError(options.usageError);
   // A picture is bytes no terminal can show (as gzip refuses to).
   if (options.png == "-" && outputIsTerminal()) throw ViewError("refusing to write the picture to a terminal");
-  const WalkRules rules = walkRules();
-  const FileContents bulletin = readBulletin(options.file, rules);
-  if (!options.html.empty()) {
-    writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, pageTitle(options)), rules);
-  }
-  if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes), rules);
+  const FileContents bulletin = readBulletin(options.file);
+  if (!options.html.empty()) writeOutput(options.html, "the page", bulletin, htmlPage(bulletin.bytes, pageTitle(options)));
+  if (!options.png.empty()) writeOutput(options.png, "the picture", bulletin, drawPng(bulletin.bytes));
   if (options.html.empty() && options.png.empty()) showOnTerminal(bulletin.bytes, options.colour);
   return 0;
 }

@@ -2,7 +2,7 @@
 // real binary: the run has no more rights than that account, and nothing
 // that account can change steers what root opens or writes.
 
-#include "app/board_account.h"
+#include "files/board_opener.h"
 
 #include <fcntl.h>
 #include <grp.h>
