@@ -63,36 +63,39 @@ std::string refusedLink(const std::string& link) {
   return link + " is a link owned by uid 65534; only links of root or of the running user are followed";
 }
 
+// A run that is not root's follows no link of another account's; a root
+// run acts as that account, with its rights, and writes nothing it could not.
 TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
-  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give a link another owner";
+  if (!canChangeOwners() || !canRunAsAnotherUser()) GTEST_SKIP() << "needs root to give a link another owner";
+  const RunOptions asAnother{.user = unusedIds().user, .group = unusedIds().group};
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   writeFile(board.dir.file("important.conf"), "keep me");
   fs::create_symlink(board.dir.file("important.conf"), board.dir.path / "TOP15.BBS");
   ASSERT_EQ(lchown(board.bulletinFile().c_str(), kOtherUser, kOtherGroup), 0);
-  expectRefused(runWith("TOP15.BBS"), "TOP15.BBS", "TOP15.BBS: " + refusedLink("TOP15.BBS"));
+  expectRefused(runWith("TOP15.BBS", asAnother), "TOP15.BBS", "TOP15.BBS: " + refusedLink("TOP15.BBS"));
+  const std::string here = shownBoardDirectory(board);
+  expectRefused(runWith("TOP15.BBS"), "TOP15.BBS",
+                board.dir.file("important.conf") + " (TOP15.BBS): Permission denied" +
+                    actingAs(kOtherUser, "who owns the link " + here + "/TOP15.BBS"));
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
 
   // Behind a link of our own, and to a device, the planted link is still refused.
   fs::create_symlink("/dev/tty", board.dir.path / "evil");
   ASSERT_EQ(lchown(board.dir.file("evil").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink("evil", board.dir.path / "OURS.BBS");
-  expectRefused(runWith("OURS.BBS"), "OURS.BBS", "OURS.BBS: " + refusedLink("evil"));
+  expectRefused(runWith("OURS.BBS", asAnother), "OURS.BBS", "OURS.BBS: " + refusedLink("evil"));
 
-  // A directory of the board's own account on the way: a root run refuses
-  // the board before it reads or writes anything of it; run as that account
-  // (which owns the configuration), the account's own link is followed with
-  // no more rights than the account has.
+  // A directory of the board's own account on the way: a root run acts as
+  // that account, whose own link is followed with no more rights than the
+  // account has, whoever owns the configuration.
   fs::create_directory(board.dir.path / "theirs");
   ASSERT_EQ(chown((board.dir.path / "theirs").c_str(), kOtherUser, kOtherGroup), 0);
   fs::create_symlink("../important.conf", board.dir.path / "theirs" / "TOP15.BBS");
   ASSERT_EQ(lchown((board.dir.path / "theirs" / "TOP15.BBS").c_str(), kOtherUser, kOtherGroup), 0);
-  const RunResult asRoot = runWith("THEIRS\\TOP15.BBS");
-  EXPECT_EQ(asRoot.out, std::string(kBanner) + "File Not Found - QUILLORY.CFG\n");
-  EXPECT_EQ(asRoot.err, "quillory: theirs is writable by uid 65534 (drwxr-xr-x " + ownerNames(kOtherUser, kOtherGroup) +
-                            "); a run as root works only on a board that no other account can change: give the "
-                            "configuration to that account (chown " + userNameOf(kOtherUser) +
-                            " quillory.cfg) or run it as that account\n");
+  expectRefused(runWith("THEIRS\\TOP15.BBS"), "THEIRS\\TOP15.BBS",
+                "theirs/../important.conf (THEIRS\\TOP15.BBS): Permission denied" +
+                    actingAs(kOtherUser, "who can change " + here + "/theirs"));
   ASSERT_EQ(chown(board.dir.file("quillory.cfg").c_str(), kOtherUser, kOtherGroup), 0);
-  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   expectRefused(runQuillory(board.dir.path.string()), "THEIRS\\TOP15.BBS",
                 "theirs/../important.conf (THEIRS\\TOP15.BBS): Permission denied" + actingAs(kOtherUser));
   EXPECT_EQ(readFile(board.dir.file("important.conf")), "keep me");
@@ -102,7 +105,9 @@ TEST_F(BulletinPathTest, LinkPlantedByAnotherUserIsNotFollowed) {
 // leads nowhere: not to their file on the output side, nor to a file only
 // root may read on the input side.
 TEST_F(BulletinPathTest, DirectoryLinksOfAnotherUserAreNotFollowed) {
-  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give a link another owner";
+  if (!canChangeOwners() || !canRunAsAnotherUser()) GTEST_SKIP() << "needs root to give a link another owner";
+  const RunOptions asAnother{.user = unusedIds().user, .group = unusedIds().group};
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   writeFile(board.dir.file("secret"), "root's own");
   ASSERT_EQ(chmod(board.dir.file("secret").c_str(), 0600), 0);
   fs::create_directory(board.dir.path / "elsewhere");
@@ -111,22 +116,32 @@ TEST_F(BulletinPathTest, DirectoryLinksOfAnotherUserAreNotFollowed) {
   for (const char* link : {"GEN", "elsewhere/TOP15.BBS"}) {
     ASSERT_EQ(lchown(board.dir.file(link).c_str(), kOtherUser, kOtherGroup), 0);
   }
-  expectRefused(runWith("GEN\\TOP15.BBS"), "GEN\\TOP15.BBS", "GEN/TOP15.BBS (GEN\\TOP15.BBS): " + refusedLink("GEN"));
+  expectRefused(runWith("GEN\\TOP15.BBS", asAnother), "GEN\\TOP15.BBS",
+                "GEN/TOP15.BBS (GEN\\TOP15.BBS): " + refusedLink("GEN"));
+  const std::string here = shownBoardDirectory(board);
+  expectRefused(runWith("GEN\\TOP15.BBS"), "GEN\\TOP15.BBS",
+                board.dir.file("secret") + " (GEN\\TOP15.BBS): Permission denied" +
+                    actingAs(kOtherUser, "who owns the link " + here + "/GEN"));
   EXPECT_EQ(readFile(board.dir.file("secret")), "root's own");
 
   // The user file's directory swapped for a link to root-only records.
   fs::create_directories(board.dir.path / "private" / "MWORK");
   writeFile(board.dir.file("private/MWORK/USERS.DAT"), UserFileBuilder().addRecord("Secret Name", "", {.calls = 9}).bytes);
+  ASSERT_EQ(chmod(board.dir.file("private").c_str(), 0700), 0);
   fs::create_symlink(board.dir.path / "private", board.dir.path / "LINKED");
   ASSERT_EQ(lchown(board.dir.file("LINKED").c_str(), kOtherUser, kOtherGroup), 0);
   board.writeConfig({"LINKED", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult refused = runQuillory(board.dir.path.string(), {}, asAnother);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "quillory: cannot open the user file LINKED/MWORK/USERS.DAT (LINKED\\MWORK\\USERS.DAT): " +
+                             refusedLink("LINKED") + "\n");
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quillory: cannot open the user file LINKED/MWORK/USERS.DAT (LINKED\\MWORK\\USERS.DAT): " +
-                            refusedLink("LINKED") + "\n");
+  EXPECT_EQ(result.err, "quillory: cannot open the user file LINKED/MWORK/USERS.DAT (LINKED\\MWORK\\USERS.DAT): "
+                        "Permission denied" + actingAs(kOtherUser, "who owns the link " + here + "/LINKED") + "\n");
   EXPECT_FALSE(fs::exists(board.bulletinFile()));
 
-  // The same links made by root, or by the user running the program, are followed.
+  // The same links made by root are followed.
   for (const char* link : {"GEN", "elsewhere/TOP15.BBS", "LINKED"}) ASSERT_EQ(lchown(board.dir.file(link).c_str(), 0, 0), 0);
   EXPECT_EQ(runQuillory(board.dir.path.string()).status, 0);
   EXPECT_NE(readFile(board.bulletinFile()).find("Secret Name"), std::string::npos);

@@ -286,8 +286,7 @@ std::string_view driveRootOf(const SiteConfig& site, std::string_view configured
 }
 
 BoardPath boardPathOf(const SiteConfig& site, std::string_view configuredPath) {
-  return {std::string(configuredPath), std::string(driveRootOf(site, configuredPath)), TextOrigin::Configuration,
-          std::nullopt};
+  return {std::string(configuredPath), std::string(driveRootOf(site, configuredPath))};
 }
 
 SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath) {

@@ -19,15 +19,15 @@ HostPath walkOf(const BoardPath& path, const WalkRules& rules) {
 }
 
 // The account, as messages and a command to paste name it.
-ActingAccount accountFor(const ActingFor& acting) {
+ActingAccount accountFor(const ActingFor& acting, bool forGood) {
   const std::optional<Account> account = accountOf(acting.user);
   return {acting.user, shownUtf8Text(userName(acting.user)), shownUtf8Text(groupName(account ? account->group : acting.group)),
-          acting.because};
+          acting.because, forGood};
 }
 
 // Becomes the account for good, before anything is read or made.
 void becomeForGood(const ActingFor& acting) {
-  const ActingAccount account = accountFor(acting);
+  const ActingAccount account = accountFor(acting, /*forGood=*/true);
   const std::string reason = becomeAccount(acting.user, acting.group);
   if (!reason.empty()) {
     throw RunFailure("cannot act as " + account.name + " (uid " + std::to_string(acting.user) + "), " +
@@ -52,7 +52,7 @@ std::vector<JudgedStep> stepsOf(const HostPath& a, const HostPath& b) {
 }  // namespace
 
 FileContents readConfiguration(std::string_view lookup, std::string_view role, size_t maxBytes, RunAsWords runAs) {
-  BoardPath path{std::string(lookup), {}, TextOrigin::CommandLine, std::nullopt};
+  BoardPath path{std::string(lookup), {}, TextOrigin::CommandLine};
   if (runsAsRoot()) {
     HostPath walked = walkOf(path, judgingAsRoot(StepKind::Configuration));
     const ActingFor acting = walked.unjudged ? ActingFor{} : decideActingFor(walked.judged, runAs);
@@ -88,7 +88,7 @@ BoardPaths readyBoardPaths(BoardPath users, BoardPath bulletin, RunAsWords runAs
 }
 
 FileContents readAsItsController(std::string_view path, std::string_view role, size_t maxBytes, RunAsWords runAs) {
-  BoardPath input{std::string(path), {}, TextOrigin::CommandLine, std::nullopt};
+  BoardPath input{std::string(path), {}, TextOrigin::CommandLine};
   if (!runsAsRoot()) return readWholeFile(std::move(input), role, maxBytes);
   HostPath walked = walkOf(input, judgingAsRoot(StepKind::Target));
   const ActingFor acting = walked.unjudged ? ActingFor{} : decideActingFor(walked.judged, runAs);
@@ -107,7 +107,7 @@ FileContents readAsItsController(std::string_view path, std::string_view role, s
     throw RunFailure("cannot read " + std::string(role) + " as " + shownUtf8Text(userName(acting.user)) + ", " +
                      acting.because + ": " + reason);
   }
-  noteActingAs(accountFor(acting));
+  noteActingAs(accountFor(acting, /*forGood=*/false));
   std::optional<FileContents> contents;
   std::optional<RunFailure> failure;
   try {
@@ -124,7 +124,7 @@ FileContents readAsItsController(std::string_view path, std::string_view role, s
 }
 
 BoardPath readyOutput(std::string_view path, std::string_view role, RunAsWords runAs) {
-  BoardPath output{std::string(path), {}, TextOrigin::CommandLine, std::nullopt};
+  BoardPath output{std::string(path), {}, TextOrigin::CommandLine};
   if (!runsAsRoot()) return output;
   output.pinned = walkOf(output, judgingAsRoot(StepKind::Output));
   const std::string refusal = refusalOfOutput(output.pinned->judged, runAs);

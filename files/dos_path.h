@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <optional>
 #include <variant>
@@ -111,6 +112,8 @@ struct HostPath {
 // run as root walked and judged it already (see board_opener.h), that walk,
 // pinned since so that what was judged is what is opened.
 struct BoardPath {
+  BoardPath(std::string dosPath, std::string driveRoot = {}, TextOrigin origin = TextOrigin::Configuration)
+      : dosPath(std::move(dosPath)), driveRoot(std::move(driveRoot)), origin(origin) {}
   std::string dosPath;
   std::string driveRoot;
   TextOrigin origin = TextOrigin::Configuration;

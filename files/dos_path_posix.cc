@@ -311,7 +311,12 @@ std::string judgeCurrentDirectory(Walk& walk) {
 std::string startWalk(Walk& walk, bool fromRoot) {
   if (fromRoot) return enterRoot(walk);
   walk.dir = FileDescriptor(open(kThisDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!walk.dir.isOpen()) return systemReason(errno);
+  if (!walk.dir.isOpen()) {
+    const int error = errno;
+    const std::string reason = "the current directory, " + shownUtf8Text(ancestorName(0, SIZE_MAX)) +
+                               ", cannot be opened: " + systemReason(error);
+    return walk.rules.judging ? unjudged(walk, reason) : reason;
+  }
   return walk.rules.judging ? judgeCurrentDirectory(walk) : std::string();
 }
 

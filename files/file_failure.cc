@@ -119,9 +119,9 @@ std::string systemReason(int error) {
 
 void noteActingAs(std::optional<ActingAccount> account) { actingAs() = std::move(account); }
 
-std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner) {
+std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner, std::uint32_t folderOwner) {
   const std::optional<ActingAccount>& account = actingAs();
-  if (!account || owner == account->user) return {};
+  if (!account || !account->offersToGiveFiles || owner == account->user || folderOwner != account->user) return {};
   std::string path(hostPath);
   const std::string here = currentDirectoryPath();
   if (!path.starts_with('/') && !here.empty()) path = (here == "/" ? here : here + "/") + path;

@@ -52,13 +52,18 @@ struct ActingAccount {
   std::string name;   // as messages and commands show it
   std::string group;  // its primary group, as a command gives it
   std::string because;
+  // The board's files are the account's to be given (a run of quillory);
+  // a viewer reading as it only says whose rights it read with.
+  bool offersToGiveFiles = false;
 };
 // Says, from now on, who the run acts as (nobody when not given).
 void noteActingAs(std::optional<ActingAccount> account);
-// For a refusal met while the run acts for an account, at a file or folder
-// of another owner's: how to give it to that account (": give it to bbs
+// For a refusal met while the run acts for an account, at a file of another
+// owner's in a folder of the account's own (last night's bulletin of root's,
+// after an upgrade): how to give it to that account (": give it to bbs
 // (chown bbs:bbs /srv/bbs/GEN/TOP15.BBS)"); empty when the run acts for
-// none, or the account owns it already.
-std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner);
+// none, the account owns the file already, or the folder is not the
+// account's (where the file is no board's of its own).
+std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner, std::uint32_t folderOwner);
 
 }  // namespace quillory

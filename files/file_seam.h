@@ -28,6 +28,9 @@ inline constexpr bool kNamedPipesAreRead = false;
 // without a lock), then readies it for reads that may wait. Not open on
 // failure, `reason` then saying why.
 FileDescriptor openFoundForReading(const HostPath& host, const Found& found, std::string& reason);
+// Who owns the folder holding a found entry (0 where that cannot be told,
+// and on Windows), for the way out of a refusal.
+std::uint32_t ownerOfFolder(const Found& found);
 
 // Writing: the shared rules, in output_file.cc.
 [[noreturn]] void failToWrite(const OutputFile& file, std::string_view reason);

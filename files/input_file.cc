@@ -78,7 +78,7 @@ OpenedInput openWalked(HostPath host, std::string_view dosPath, std::string_view
     const bool refused = errno == EACCES || errno == EPERM;
     // A file that a root run, acting for an account, cannot read as it: say how to give it the file.
     if (!opened.fd.isOpen()) {
-      if (refused) reason += giveToActingAccount(host.linkedPath, found.owner);
+      if (refused) reason += giveToActingAccount(host.linkedPath, found.owner, ownerOfFolder(found));
       failToOpen(host.path, dosPath, role, reason, origin);
     }
   }

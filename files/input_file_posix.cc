@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -18,6 +19,11 @@ FileDescriptor openFoundForReading(const HostPath&, const Found& found, std::str
     return FileDescriptor();
   }
   return fd;
+}
+
+std::uint32_t ownerOfFolder(const Found& found) {
+  struct stat folder;
+  return fstat(found.directory.get(), &folder) == 0 ? static_cast<std::uint32_t>(folder.st_uid) : 0;
 }
 
 }  // namespace quillory

@@ -13,4 +13,6 @@ FileDescriptor openFoundForReading(const HostPath& host, const Found&, std::stri
   return fd;
 }
 
+std::uint32_t ownerOfFolder(const Found&) { return 0; }
+
 }  // namespace quillory

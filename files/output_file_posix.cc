@@ -23,19 +23,6 @@ namespace {
 
 bool canNameUnnamedFiles() { return access(kOwnDescriptors, X_OK) == 0; }
 
-// Why no new file could be made in the target's folder; where the system
-// refused a root run acting for an account, how to give it the folder.
-std::string refusedInFolder(const OutputFile& file, int error) {
-  std::string reason = systemReason(error);
-  struct stat folder;
-  if ((error != EACCES && error != EPERM) || fstat(file.directory.get(), &folder) != 0) return reason;
-  const size_t slash = file.hostPath.rfind('/');
-  const std::string path = slash == std::string::npos ? currentDirectoryPath()
-                           : slash == 0                 ? std::string("/")
-                                                        : file.hostPath.substr(0, slash);
-  return reason + giveToActingAccount(path, static_cast<std::uint32_t>(folder.st_uid));
-}
-
 // A new file with a temporary name of its own in the target's directory,
 // made by `create`; the signal handler knows it from before it exists.
 TemporaryFile takeTemporary(OutputFile& file, bool (*create)(OutputFile& file, const std::string& name)) {
@@ -49,7 +36,7 @@ TemporaryFile takeTemporary(OutputFile& file, bool (*create)(OutputFile& file, c
     errno = error;
     return error == EEXIST ? Creation::NameTaken : Creation::Failed;
   });
-  if (!name) failToWrite(file, refusedInFolder(file, errno == 0 ? EEXIST : errno));
+  if (!name) failToWrite(file, systemReason(errno == 0 ? EEXIST : errno));
   return temporary;
 }
 
@@ -80,7 +67,7 @@ void createTemporary(OutputFile& file) {
       file.unnamed = true;
       return;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failToWrite(file, refusedInFolder(file, errno));
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failToWrite(file, systemReason(errno));
   }
   file.temporary = takeTemporary(file, createNamed);
 }
@@ -170,7 +157,9 @@ void checkWritable(const OutputFile& file, const HostPath&, const Found& found) 
   if (faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return;
   const int error = errno;
   // A root run acting for an account may not write an old file of root's: say how to give it the file.
-  const std::string giveIt = giveToActingAccount(file.hostPath, found.owner);
+  struct stat folder;
+  const std::string giveIt =
+      fstat(found.directory.get(), &folder) == 0 ? giveToActingAccount(file.hostPath, found.owner, folder.st_uid) : "";
   if (error == EACCES || error == EPERM) failToWrite(file, systemReason(error) + giveIt);
   // Only a missing /proc leaves the question to the mode bits.
   if (error != ENOENT) failToWrite(file, systemReason(error));

@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint32_t kKindMask = 0170000;
 constexpr std::uint32_t kDirectory = 0040000;
 constexpr std::uint32_t kRegular = 0100000;
+constexpr std::uint32_t kFifo = 0010000;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kGroupWrite = 020;
 constexpr std::uint32_t kOthersWrite = 02;
@@ -93,13 +94,6 @@ std::optional<JudgedStep> judgeRights(JudgedStep step) {
 
 // A name for messages and for a command a sysop may paste.
 std::string accountName(std::uint32_t user) { return shownUtf8Text(userName(user)); }
-// The group an account is given along with a file: its own primary group,
-// else (an account with no entry) the group of the step that names it.
-std::string primaryGroupName(std::uint32_t user, std::uint32_t fallback) {
-  const std::optional<Account> account = accountOf(user);
-  return shownUtf8Text(groupName(account ? account->group : fallback));
-}
-
 // "(drwxrwxr-x+ root:admins)", as ls shows a step with an access list.
 std::string ownershipText(const StepSeen& seen) {
   // Appended a part at a time: GCC 12 warns falsely (-Wrestrict) on one expression.
@@ -212,17 +206,12 @@ std::string refuseShared(const JudgedStep& step, RunAsWords runAs) {
          takeTheWriteAway(step);
 }
 
-// Two steps of two accounts: give the second one's to the first.
-std::string refuseTwo(const JudgedStep& first, std::uint32_t firstUser, const JudgedStep& second,
-                      RunAsWords runAs) {
-  const std::string owner = accountName(firstUser);
-  const std::string group = primaryGroupName(firstUser, first.seen.ownership.group);
-  const std::string shown = shownUtf8Text(second.seen.shown);
-  const std::string chown = std::string("chown ") + (second.concern == Concern::Link ? "-h " : "") +
-                            shellWord(owner + ":" + group) + " " + shellWord(shown);
-  std::string secondFact = factOf(second);
-  return factOf(first) + ", and " + secondFact + std::string(kOneAccount) + "give " + shown + " to " + owner + " (" +
-         chown + ") or " + runItAs(runAs, firstUser);
+// Two steps of two accounts: which of them the board belongs to is the
+// sysop's to say.
+std::string refuseTwo(const JudgedStep& first, const JudgedStep& second, RunAsWords runAs) {
+  const std::string account = accountName(first.accounts.front());
+  return factOf(first) + ", and " + factOf(second) + std::string(kOneAccount) +
+         "run it as the one of them that the board belongs to (for " + account + ": " + runAs(account) + ")";
 }
 
 std::string becauseOf(const JudgedStep& step, std::uint32_t user) {
@@ -283,8 +272,11 @@ std::optional<JudgedStep> judgeStep(const StepSeen& seen) {
       for (const std::uint32_t user : seen.folderAccounts) addOnce(step.accounts, user);
       step.everyone = seen.folderOpen;
       return step;
-    case StepKind::Folder:
     case StepKind::Configuration:
+      // A device or the like is refused as a configuration for its kind; a pipe is its creator's.
+      if (!isRegular(own.mode) && (own.mode & kKindMask) != kFifo) return std::nullopt;
+      break;
+    case StepKind::Folder:
       break;
   }
   return judgeRights(std::move(step));
@@ -302,7 +294,7 @@ ActingFor decideActingFor(std::span<const JudgedStep> steps, RunAsWords runAs) {
     if (!first) {
       first = &step;
     } else if (step.accounts.front() != first->accounts.front()) {
-      return {ActingFor::Refused, 0, 0, {}, refuseTwo(*first, first->accounts.front(), step, runAs)};
+      return {ActingFor::Refused, 0, 0, {}, refuseTwo(*first, step, runAs)};
     }
   }
   if (!first) return {};

@@ -167,8 +167,8 @@ TEST(PathTrustTest, TheStepsTogetherDecideWhomARunActsFor) {
   EXPECT_EQ(two.refusal, "/srv/bbs can be changed by " + bbs + " (drwxr-xr-x " + bbs + ":" + boardGroup +
                              "), and /srv/bbs/QUILLORY.CFG can be changed by " + door + " (-rw------- " + door + ":" +
                              boardGroup + "); a run as root acts only for the one account that can change what it "
-                             "reads and writes: give /srv/bbs/QUILLORY.CFG to " + bbs + " (chown " + bbs + ":" +
-                             boardGroup + " /srv/bbs/QUILLORY.CFG) or run it as " + bbs + " (crontab -u " + bbs + ")");
+                             "reads and writes: run it as the one of them that the board belongs to (for " + bbs +
+                             ": crontab -u " + bbs + ")");
 
   const JudgedStep shared = judged(StepKind::Folder, {0, kBoardGroup, 040775}, "/srv/my bbs");
   const ActingFor group = decideActingFor(std::vector{board, shared}, runInCron);

@@ -65,10 +65,24 @@ const UnusedIds& unusedIds();
 // "nobody:nogroup" for an owner and group, as ls shows them.
 std::string userNameOf(std::uint32_t user);
 std::string ownerNames(std::uint32_t user, std::uint32_t group);
-// What a refusal of the system adds after a root run became `user`.
-inline std::string actingAs(std::uint32_t user) {
-  return " (the run acts as " + userNameOf(user) + ", the owner of the configuration)";
+// What a refusal of the system adds after a root run became `user`, the
+// owner of the configuration or, as `because` says, who can change a step.
+inline std::string actingAs(std::uint32_t user, const std::string& because = "the owner of the configuration") {
+  return " (the run acts as " + userNameOf(user) + ", " + because + ")";
 }
+
+// POSIX only: a user database of the test's own, which a program run with
+// it sees in place of this machine's (/etc/passwd and /etc/group bound over
+// in a mount namespace of the run's own, which goes with it). Needs root
+// and unshare(1); ask first.
+struct UserDatabase {
+  std::string passwd;  // lines as /etc/passwd has them; root's is added
+  std::string group;   // lines as /etc/group has them; root's is added
+};
+bool canLendUserDatabase();
+// Runs `program` with `args` in `dir`, as runProgram does, seeing `database`.
+RunResult runWithUserDatabase(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                              const UserDatabase& database);
 
 // Only root can give files to another user.
 bool canChangeOwners();

@@ -223,6 +223,25 @@ const UnusedIds& unusedIds() {
   return ids;
 }
 
+bool canLendUserDatabase() {
+  static const bool can = geteuid() == 0 && system("unshare -m true > /dev/null 2>&1") == 0;
+  return can;
+}
+
+RunResult runWithUserDatabase(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                              const UserDatabase& database) {
+  ScratchDir files;
+  chmod(files.path.c_str(), 0755);
+  writeFile(files.file("passwd"), "root:x:0:0:root:/root:/bin/sh\n" + database.passwd);
+  writeFile(files.file("group"), "root:x:0:\n" + database.group);
+  chmod(files.file("passwd").c_str(), 0644);
+  chmod(files.file("group").c_str(), 0644);
+  std::string line = "mount --bind '" + files.file("passwd") + "' /etc/passwd && mount --bind '" + files.file("group") +
+                     "' /etc/group && exec " + shellCommandFor(program);
+  for (const std::string& arg : args) line += " '" + arg + "'";
+  return runProgram("unshare", dir, {"-m", "sh", "-c", line});
+}
+
 bool straceAvailable() { return system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
 
 int startUnderStrace(const std::string& dir, const std::string& injection, const std::string& log,

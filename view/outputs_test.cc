@@ -175,51 +175,109 @@ TEST_F(ViewOutputTest, TricklingReaderFailsAtTheWholeWritesDeadline) {
   EXPECT_TRUE(result.err.starts_with(prefix) && result.err.ends_with(suffix)) << result.err;
 }
 
-// The viewer as root (a root job making the board's web page): a link of
-// root's that the board's account moved into its own folder is followed
-// neither to the page nor from the bulletin, and no file with another name
-// elsewhere is read from there; the account's own files work as ever.
-TEST_F(ViewOutputTest, RootFollowsNoLinkInAFolderAnotherAccountCanChange) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as root against another account";
-  const UnusedIds& ids = unusedIds();
-  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-  fs::create_directory(dir.path / "private");
-  writeFile(dir.file("private/victim"), "root's own");
-  ASSERT_EQ(chmod(dir.file("private/victim").c_str(), 0600), 0);
-  ASSERT_EQ(chmod(dir.file("private").c_str(), 0700), 0);
-  const std::string www = dir.file("www");
-  fs::create_directory(www);
-  writeFile(dir.file("www/TOP15.BBS"), std::string(kBulletin));
-  ASSERT_EQ(chown(dir.file("www/TOP15.BBS").c_str(), ids.user, ids.group), 0);
-  ASSERT_EQ(chown(www.c_str(), ids.user, ids.group), 0);
-  // What works: the account's own bulletin, to a page in its folder.
-  const RunResult own = view({"--html", "www/top15.html", "www/TOP15.BBS"});
-  EXPECT_EQ(own.status, 0) << own.err;
-  EXPECT_EQ(readFile(dir.file("www/top15.html")), htmlPage(kBulletin, "TOP15.BBS"));
+// The viewer as root (a root job making the board's web page) reads its
+// input with the rights of the one account that controls the input's walk:
+// a file that account could not read, moved onto the bulletin's name, is
+// never published; the account's own bulletin is, hard links and all.
+// Its pages are root's to write, by rename, but never through a link that
+// another account could have put there, nor over a file with another name.
+class ViewAsRootTest : public ViewOutputTest {
+ protected:
+  void SetUp() override {
+    ViewOutputTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as root against another account";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    fs::create_directory(dir.path / "private");
+    writeFile(dir.file("private/victim"), "root's own");
+    ASSERT_EQ(chmod(dir.file("private/victim").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.file("private").c_str(), 0700), 0);
+    fs::create_directory(dir.path / "www");
+    writeFile(dir.file("www/TOP15.BBS"), std::string(kBulletin));
+    for (const char* path : {"www", "www/TOP15.BBS"}) ASSERT_EQ(chown(dir.file(path).c_str(), bbs(), group()), 0);
+    // The web server's folder, which a group may write.
+    fs::create_directory(dir.path / "pub");
+    ASSERT_EQ(chown(dir.file("pub").c_str(), 0, group()), 0);
+    ASSERT_EQ(chmod(dir.file("pub").c_str(), 02775), 0);
+    here = fs::canonical(dir.path).string();
+  }
+  static std::uint32_t bbs() { return unusedIds().user; }
+  static std::uint32_t group() { return unusedIds().group; }
+  std::string actingFor(const std::string& because) const {
+    return " (the run acts as " + std::to_string(bbs()) + ", " + because + ")";
+  }
+  std::string here;
+};
 
-  const std::string account = std::to_string(ids.user);
-  const auto refusedLink = [&](const std::string& link) {
-    return link + " is a link in " + fs::canonical(www).string() + ", a folder that " + account +
-           " can change; a run as root follows a link only in a folder that no other account can change: run the "
-           "viewer as that account (runuser -u " + account + " -- quillory-view ...)\n";
+TEST_F(ViewAsRootTest, TheAccountsOwnBulletinIsPublished) {
+  const RunResult own = view({"--html", "pub/top15.html", "www/TOP15.BBS"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(readFile(dir.file("pub/top15.html")), htmlPage(kBulletin, "TOP15.BBS"));
+  // A second name the account made itself, in its own folder.
+  fs::create_hard_link(dir.file("www/TOP15.BBS"), dir.path / "www" / "second.bbs");
+  const RunResult second = view({"--html", "pub/second.html", "www/second.bbs"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(readFile(dir.file("pub/second.html")), htmlPage(kBulletin, "second.bbs"));
+}
+
+TEST_F(ViewAsRootTest, AFileTheAccountCannotReadIsNeverPublished) {
+  const std::uint32_t other = unusedIds().thirdUser;
+  const auto refused = [&](const std::string& input) {
+    const RunResult result = view({"--html", "pub/top15.html", input});
+    EXPECT_EQ(result.status, 1) << input;
+    EXPECT_EQ(result.err, "quillory-view: cannot open the bulletin " + input + ": Permission denied" +
+                              actingFor("who can change " + here + "/www") + "\n");
+    EXPECT_FALSE(fs::exists(dir.path / "pub" / "top15.html")) << input;
   };
-  fs::remove(dir.path / "www" / "top15.html");
+  // Root's old log, written into the account's folder, moved onto the bulletin's name.
+  writeFile(dir.file("www/old.log"), "root's log");
+  ASSERT_EQ(chmod(dir.file("www/old.log").c_str(), 0600), 0);
+  fs::rename(dir.path / "www" / "TOP15.BBS", dir.path / "www" / "saved.bbs");
+  fs::rename(dir.path / "www" / "old.log", dir.path / "www" / "TOP15.BBS");
+  refused("www/TOP15.BBS");
+  // Another account's private file, from a folder both may write.
+  writeFile(dir.file("www/TOP15.BBS"), "their own");
+  ASSERT_EQ(chown(dir.file("www/TOP15.BBS").c_str(), other, group()), 0);
+  refused("www/TOP15.BBS");
+  // A link of root's there, and a second name of a file only root may read.
+  fs::create_symlink(dir.file("private/victim"), dir.path / "www" / "link.bbs");
+  refused("www/link.bbs");
+  fs::create_hard_link(dir.file("private/victim"), dir.path / "www" / "hard.bbs");
+  refused("www/hard.bbs");
+  EXPECT_EQ(readFile(dir.file("private/victim")), "root's own");
+}
+
+TEST_F(ViewAsRootTest, PagesAreWrittenThroughNoLinkOfAnotherAccountsFolder) {
+  const std::string account = std::to_string(bbs());
   fs::create_symlink(dir.file("private/victim"), dir.path / "www" / "top15.html");
   const RunResult page = view({"--html", "www/top15.html", "b.bbs"});
   EXPECT_EQ(page.status, 1);
-  EXPECT_EQ(page.err, "quillory-view: cannot write the page www/top15.html: " + refusedLink("www/top15.html"));
-  fs::create_symlink(dir.file("private/victim"), dir.path / "www" / "link.bbs");
-  const RunResult input = view({"--html", "out.html", "www/link.bbs"});
-  EXPECT_EQ(input.status, 1);
-  EXPECT_EQ(input.err, "quillory-view: cannot open the bulletin www/link.bbs: " + refusedLink("www/link.bbs"));
-  fs::create_hard_link(dir.file("private/victim"), dir.path / "www" / "hard.bbs");
-  const RunResult hard = view({"--html", "out.html", "www/hard.bbs"});
+  EXPECT_EQ(page.err, "quillory-view: cannot write the page www/top15.html: " + here + "/www/top15.html is a link in " +
+                          here + "/www, a folder that " + account + " can change; a run as root follows only root's "
+                          "links, and only in folders that no other account can change: run it as " + account +
+                          " (runuser -u " + account + " -- quillory-view ...)\n");
+  fs::create_hard_link(dir.file("private/victim"), dir.path / "www" / "hard.html");
+  const RunResult hard = view({"--html", "www/hard.html", "b.bbs"});
   EXPECT_EQ(hard.status, 1);
-  EXPECT_EQ(hard.err, "quillory-view: cannot open the bulletin www/hard.bbs: has 2 hard links, in a folder that "
-                      "another account can change; a run as root reads no file there that has another name "
-                      "elsewhere: copy it to a file of its own\n");
+  EXPECT_EQ(hard.err, "quillory-view: cannot write the page www/hard.html: " + here + "/www/hard.html has 2 hard links"
+                          " in " + here + "/www, a folder that " + account + " can change; a run as root replaces no "
+                          "file there that has another name elsewhere: copy it to a file of its own, or remove that "
+                          "name\n");
   EXPECT_EQ(readFile(dir.file("private/victim")), "root's own");
-  EXPECT_FALSE(fs::exists(dir.path / "out.html"));
+}
+
+// A sticky folder of root's that others may add to (as /tmp): a file of
+// root's with a second name there is anyone's, where protected_hardlinks is off.
+TEST_F(ViewAsRootTest, ASecondNameInAStickyFolderIsRefused) {
+  fs::create_directory(dir.path / "sticky");
+  ASSERT_EQ(chmod(dir.file("sticky").c_str(), 01777), 0);
+  fs::create_hard_link(dir.file("private/victim"), dir.path / "sticky" / "top15.bbs");
+  const RunResult result = view({"--html", "pub/top15.html", "sticky/top15.bbs"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillory-view: cannot open the bulletin sticky/top15.bbs: " + here + "/sticky/top15.bbs has 2 "
+                        "hard links, in " + here + "/sticky, a sticky folder that other accounts can add to; a run as "
+                        "root reads from such a folder no file with another name elsewhere, which any account could "
+                        "have linked there: copy it to a file of its own\n");
+  EXPECT_FALSE(fs::exists(dir.path / "pub" / "top15.html"));
 }
 
 // Pictures of bulletins far beyond any real one are refused before drawing;
