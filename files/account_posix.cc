@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "files/file_failure.h"
-#include "files/user_database.h"
 
 namespace quillory {
 namespace {
@@ -31,8 +30,7 @@ std::vector<gid_t> groupsOf(const Account& account) {
 }
 
 // The account's groups and primary group; one without an entry has `group` alone.
-std::vector<gid_t> groupsFor(std::uint32_t user, std::uint32_t& group) {
-  const std::optional<Account> account = accountOf(user);
+std::vector<gid_t> groupsFor(const std::optional<Account>& account, std::uint32_t& group) {
   if (!account) return {static_cast<gid_t>(group)};
   group = account->group;
   return groupsOf(*account);
@@ -40,8 +38,8 @@ std::vector<gid_t> groupsFor(std::uint32_t user, std::uint32_t& group) {
 
 }  // namespace
 
-std::string becomeAccount(std::uint32_t user, std::uint32_t group) {
-  const std::vector<gid_t> groups = groupsFor(user, group);
+std::string becomeAccount(std::uint32_t user, std::uint32_t group, const std::optional<Account>& account) {
+  const std::vector<gid_t> groups = groupsFor(account, group);
   if (setgroups(groups.size(), groups.data()) != 0) return "setgroups: " + systemReason(errno);
   if (setgid(group) != 0) return "setgid: " + systemReason(errno);
   if (setuid(user) != 0) return "setuid: " + systemReason(errno);
@@ -49,7 +47,8 @@ std::string becomeAccount(std::uint32_t user, std::uint32_t group) {
   return {};
 }
 
-std::string openFilesAs(std::uint32_t user, std::uint32_t group, FileSystemIdentity& saved) {
+std::string openFilesAs(std::uint32_t user, std::uint32_t group, const std::optional<Account>& account,
+                        FileSystemIdentity& saved) {
   const int count = getgroups(0, nullptr);
   std::vector<gid_t> own(static_cast<size_t>(count < 0 ? 0 : count));
   if (count < 0 || getgroups(count, own.data()) < 0) return "getgroups: " + systemReason(errno);
@@ -58,7 +57,7 @@ std::string openFilesAs(std::uint32_t user, std::uint32_t group, FileSystemIdent
   // id that no account has gives it without a change.
   saved.user = static_cast<std::uint32_t>(setfsuid(static_cast<uid_t>(-1)));
   saved.group = static_cast<std::uint32_t>(setfsgid(static_cast<gid_t>(-1)));
-  const std::vector<gid_t> groups = groupsFor(user, group);
+  const std::vector<gid_t> groups = groupsFor(account, group);
   if (setgroups(groups.size(), groups.data()) != 0) return "setgroups: " + systemReason(errno);
   setfsgid(group);
   setfsuid(user);

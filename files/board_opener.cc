@@ -12,6 +12,13 @@
 namespace quillory {
 namespace {
 
+// Whether the run is still root's: asked of the system once, and no longer
+// once it has become an account.
+bool& stillRoot() {
+  static bool root = runsAsRoot();
+  return root;
+}
+
 WalkRules judgingAsRoot(StepKind last) { return {.judging = true, .last = last, .actingUser = std::nullopt}; }
 
 HostPath walkOf(const BoardPath& path, const WalkRules& rules) {
@@ -19,20 +26,21 @@ HostPath walkOf(const BoardPath& path, const WalkRules& rules) {
 }
 
 // The account, as messages and a command to paste name it.
-ActingAccount accountFor(const ActingFor& acting, bool forGood) {
-  const std::optional<Account> account = accountOf(acting.user);
-  return {acting.user, shownUtf8Text(userName(acting.user)), shownUtf8Text(groupName(account ? account->group : acting.group)),
-          acting.because, forGood};
+ActingAccount accountFor(const ActingFor& acting, const std::optional<Account>& entry, bool forGood) {
+  const std::string name = entry ? shownUtf8Text(entry->name) : std::to_string(acting.user);
+  return {acting.user, name, entry ? entry->group : acting.group, acting.because, forGood};
 }
 
 // Becomes the account for good, before anything is read or made.
 void becomeForGood(const ActingFor& acting) {
-  const ActingAccount account = accountFor(acting, /*forGood=*/true);
-  const std::string reason = becomeAccount(acting.user, acting.group);
+  const std::optional<Account> entry = accountOf(acting.user);
+  const ActingAccount account = accountFor(acting, entry, /*forGood=*/true);
+  const std::string reason = becomeAccount(acting.user, acting.group, entry);
   if (!reason.empty()) {
     throw RunFailure("cannot act as " + account.name + " (uid " + std::to_string(acting.user) + "), " +
                      acting.because + ": " + reason);
   }
+  stillRoot() = false;
   // A refusal from here on is the account's, not root's: say so.
   noteActingAs(account);
 }
@@ -53,7 +61,7 @@ std::vector<JudgedStep> stepsOf(const HostPath& a, const HostPath& b) {
 
 FileContents readConfiguration(std::string_view lookup, std::string_view role, size_t maxBytes, RunAsWords runAs) {
   BoardPath path{std::string(lookup), {}, TextOrigin::CommandLine};
-  if (runsAsRoot()) {
+  if (stillRoot()) {
     HostPath walked = walkOf(path, judgingAsRoot(StepKind::Configuration));
     const ActingFor acting = walked.unjudged ? ActingFor{} : decideActingFor(walked.judged, runAs);
     if (acting.kind == ActingFor::Refused) throw RunFailure(acting.refusal);
@@ -68,7 +76,7 @@ FileContents readConfiguration(std::string_view lookup, std::string_view role, s
 }
 
 BoardPaths readyBoardPaths(BoardPath users, BoardPath bulletin, RunAsWords runAs) {
-  if (!runsAsRoot()) return {std::move(users), std::move(bulletin)};
+  if (!stillRoot()) return {std::move(users), std::move(bulletin)};
   HostPath usersWalk = walkOf(users, judgingAsRoot(StepKind::Target));
   HostPath bulletinWalk = walkOf(bulletin, judgingAsRoot(StepKind::Target));
   const ActingFor acting = decideActingFor(stepsOf(usersWalk, bulletinWalk), runAs);
@@ -89,7 +97,7 @@ BoardPaths readyBoardPaths(BoardPath users, BoardPath bulletin, RunAsWords runAs
 
 FileContents readAsItsController(std::string_view path, std::string_view role, size_t maxBytes, RunAsWords runAs) {
   BoardPath input{std::string(path), {}, TextOrigin::CommandLine};
-  if (!runsAsRoot()) return readWholeFile(std::move(input), role, maxBytes);
+  if (!stillRoot()) return readWholeFile(std::move(input), role, maxBytes);
   HostPath walked = walkOf(input, judgingAsRoot(StepKind::Target));
   const ActingFor acting = walked.unjudged ? ActingFor{} : decideActingFor(walked.judged, runAs);
   if (acting.kind == ActingFor::Refused) {
@@ -102,12 +110,13 @@ FileContents readAsItsController(std::string_view path, std::string_view role, s
   walked = HostPath();
   // Walked again and read as the account, whatever it swapped after root's judgement.
   FileSystemIdentity saved;
-  const std::string reason = openFilesAs(acting.user, acting.group, saved);
+  const std::optional<Account> entry = accountOf(acting.user);
+  const std::string reason = openFilesAs(acting.user, acting.group, entry, saved);
   if (!reason.empty()) {
-    throw RunFailure("cannot read " + std::string(role) + " as " + shownUtf8Text(userName(acting.user)) + ", " +
+    throw RunFailure("cannot read " + std::string(role) + " as " + accountFor(acting, entry, false).name + ", " +
                      acting.because + ": " + reason);
   }
-  noteActingAs(accountFor(acting, /*forGood=*/false));
+  noteActingAs(accountFor(acting, entry, /*forGood=*/false));
   std::optional<FileContents> contents;
   std::optional<RunFailure> failure;
   try {
@@ -125,7 +134,7 @@ FileContents readAsItsController(std::string_view path, std::string_view role, s
 
 BoardPath readyOutput(std::string_view path, std::string_view role, RunAsWords runAs) {
   BoardPath output{std::string(path), {}, TextOrigin::CommandLine};
-  if (!runsAsRoot()) return output;
+  if (!stillRoot()) return output;
   output.pinned = walkOf(output, judgingAsRoot(StepKind::Output));
   const std::string refusal = refusalOfOutput(output.pinned->judged, runAs);
   if (!refusal.empty()) {

@@ -196,19 +196,22 @@ std::string shownEntry(const Walk& walk, std::string_view name) {
   return folder;
 }
 
-// A step's access list, where its mode shows that others may write it.
-std::string accessListOf(int fd, const FileOwnership& ownership) {
+// A step's access list, where its mode shows that others besides its
+// owner may write it and the judgement turns on who: read only then.
+std::string accessListOf(int fd, StepKind kind, const FileOwnership& ownership) {
   constexpr std::uint32_t kGroupWrite = 020;
-  return (ownership.mode & kGroupWrite) != 0 ? accessListBytes(fd) : std::string();
+  const bool rights = kind == StepKind::Folder || kind == StepKind::Configuration;
+  if (!rights || (ownership.mode & kGroupWrite) == 0 || isOpenStickyFolder(ownership)) return {};
+  return accessListBytes(fd);
 }
 
 // Judges a step a root walk has just pinned (path_trust.h), and keeps the
 // judgement; returns it, or nothing when no other account can change it.
-const JudgedStep* judge(Walk& walk, int fd, const struct stat& info, StepKind kind, std::string shown, bool exact,
+// `shown` names the step, asked only of a step that is judged another's.
+template <typename Shown>
+const JudgedStep* judge(Walk& walk, int fd, const struct stat& info, StepKind kind, Shown shown, bool exact,
                         bool inOpenSticky) {
   StepSeen seen;
-  seen.shown = std::move(shown);
-  seen.folder = shownFolder(walk);
   seen.kind = kind;
   seen.ownership = ownershipOf(info);
   seen.hardLinks = static_cast<std::uint64_t>(info.st_nlink);
@@ -216,9 +219,11 @@ const JudgedStep* judge(Walk& walk, int fd, const struct stat& info, StepKind ki
   seen.exact = exact;
   seen.folderAccounts = walk.folderAccounts;
   seen.folderOpen = walk.folderOpen;
-  if (kind == StepKind::Folder || kind == StepKind::Configuration) seen.accessList = accessListOf(fd, seen.ownership);
+  seen.accessList = accessListOf(fd, kind, seen.ownership);
   std::optional<JudgedStep> judged = judgeStep(seen);
   if (!judged) return nullptr;
+  judged->seen.shown = shown();
+  judged->seen.folder = shownFolder(walk);
   walk.host.judged.push_back(std::move(*judged));
   return &walk.host.judged.back();
 }
@@ -245,7 +250,7 @@ std::string enterRoot(Walk& walk) {
   struct stat info;
   if (!walk.dir.isOpen() || fstat(walk.dir.get(), &info) != 0) return unjudged(walk, systemReason(errno));
   walk.inOpenSticky = false;
-  noteFolder(walk, info, judge(walk, walk.dir.get(), info, StepKind::Folder, walk.at, true, false));
+  noteFolder(walk, info, judge(walk, walk.dir.get(), info, StepKind::Folder, [] { return std::string("/"); }, true, false));
   return {};
 }
 
@@ -301,8 +306,8 @@ std::string judgeCurrentDirectory(Walk& walk) {
     const Folder& folder = chain[depth];
     const bool inOpenSticky = walk.inOpenSticky;
     noteFolder(walk, folder.info,
-               judge(walk, folder.fd.get(), folder.info, StepKind::Folder, ancestorName(depth, levels), true,
-                     inOpenSticky));
+               judge(walk, folder.fd.get(), folder.info, StepKind::Folder, [&] { return ancestorName(depth, levels); },
+                     true, inOpenSticky));
   }
   return {};
 }
@@ -400,7 +405,7 @@ void takeOwnDescriptor(Walk& walk, std::string_view name, const std::string& sho
   if (walk.rules.judging && walk.rules.last == StepKind::Configuration) {
     struct stat info;
     if (fstat(copy.get(), &info) != 0) return fail(walk, unjudged(walk, systemReason(errno)));
-    judge(walk, copy.get(), info, StepKind::Configuration, shown, true, false);
+    judge(walk, copy.get(), info, StepKind::Configuration, [&] { return shown; }, true, false);
   }
   finish(walk, Held{std::move(copy)});
 }
@@ -504,8 +509,8 @@ void takeStep(Walk& walk) {
   }
   const JudgedStep* judged = nullptr;
   if (walk.rules.judging) {
-    judged = judge(walk, entry.get(), info, kindOfStep(walk, info, last), shownEntry(walk, step.name), exact,
-                   walk.inOpenSticky);
+    judged = judge(walk, entry.get(), info, kindOfStep(walk, info, last), [&] { return shownEntry(walk, step.name); },
+                   exact, walk.inOpenSticky);
   }
   if (S_ISLNK(info.st_mode)) {
     std::string target;

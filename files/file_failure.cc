@@ -11,6 +11,7 @@
 #include "base/shown_text.h"
 #include "files/dos_form.h"
 #include "files/file_io.h"
+#include "files/user_database.h"
 
 namespace quillory {
 
@@ -125,8 +126,8 @@ std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner, 
   std::string path(hostPath);
   const std::string here = currentDirectoryPath();
   if (!path.starts_with('/') && !here.empty()) path = (here == "/" ? here : here + "/") + path;
-  return ": give it to " + account->name + " (chown " + shellWord(account->name + ":" + account->group) + " " +
-         shellWord(shownUtf8Text(path)) + ")";
+  const std::string givenTo = account->name + ":" + shownUtf8Text(groupName(account->group));
+  return ": give it to " + account->name + " (chown " + shellWord(givenTo) + " " + shellWord(shownUtf8Text(path)) + ")";
 }
 
 }  // namespace quillory

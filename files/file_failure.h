@@ -49,8 +49,8 @@ std::string shellWord(std::string_view text);
 // The account a root run acts for, and why: "who can change /srv/bbs".
 struct ActingAccount {
   std::uint32_t user = 0;
-  std::string name;   // as messages and commands show it
-  std::string group;  // its primary group, as a command gives it
+  std::string name;         // as messages and commands show it
+  std::uint32_t group = 0;  // its primary group, which a command gives it
   std::string because;
   // The board's files are the account's to be given (a run of quillory);
   // a viewer reading as it only says whose rights it read with.
