@@ -321,6 +321,9 @@ TEST_F(ViewOutputTest, SwappedTemporaryNameDoesNotSteerTheWrite) {
   ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
   ScratchDir victims;
   writeFile(victims.file("victim"), "keep me");
+  // The bulletin shown is root's alone: a folder every account may write holds only the page.
+  const std::string input = victims.file("b.bbs");
+  writeFile(input, std::string(kBulletin));
   fs::create_symlink(victims.file("victim"), dir.path / "swap");
   ASSERT_EQ(lchown(dir.file("swap").c_str(), kOtherUser, kOtherGroup), 0);
 
@@ -343,7 +346,7 @@ TEST_F(ViewOutputTest, SwappedTemporaryNameDoesNotSteerTheWrite) {
   }
   const std::string command = "strace -f -o /dev/null -e inject=openat,renameat,renameat2:delay_enter=10000 "
                               "unshare -m sh -c 'mount -t tmpfs none /proc && exec " +
-                              shellCommandFor(QUILLORY_VIEW_BINARY) + " --html page.html b.bbs'";
+                              shellCommandFor(QUILLORY_VIEW_BINARY) + " --html page.html " + input + "'";
   constexpr int kRuns = 10;
   int runs = 0;
   int written = 0;
