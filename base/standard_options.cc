@@ -1,5 +1,7 @@
 #include "base/standard_options.h"
 
+#include "base/ascii.h"
+
 namespace quillory {
 namespace {
 
@@ -15,7 +17,7 @@ bool isWindowsHelpWord(std::string_view word) { return kWindowsHelpWords && (wor
 // "/q", "/Q": a Windows program's option, which is none of ours (a path
 // such as "/nothere.cfg" has more to it).
 bool isWindowsOptionWord(std::string_view word) {
-  const bool letter = word.size() == 2 && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
+  const bool letter = word.size() == 2 && isAsciiLetter(word[1]);
   return kWindowsHelpWords && word.front() == '/' && letter;
 }
 

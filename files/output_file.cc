@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/ascii.h"
 #include "base/shown_text.h"
 #include "files/dos_path.h"
 #include "files/file_failure.h"
@@ -27,7 +28,7 @@ std::string systemdEscapedPath(std::string_view path) {
       if (escaped.empty() || escaped.back() != '-' || path[i - 1] != '/') escaped.push_back('-');
       continue;
     }
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+    const bool plain = isAsciiLetter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == ':' ||
                        c == '_' || (c == '.' && i > 0);
     if (plain) {
       escaped.push_back(static_cast<char>(c));
