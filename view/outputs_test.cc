@@ -212,6 +212,9 @@ TEST_F(ViewAsRootTest, TheAccountsOwnBulletinIsPublished) {
   const RunResult own = view({"--html", "pub/top15.html", "www/TOP15.BBS"});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(readFile(dir.file("pub/top15.html")), htmlPage(kBulletin, "TOP15.BBS"));
+  struct stat page;
+  ASSERT_EQ(stat(dir.file("pub/top15.html").c_str(), &page), 0);
+  EXPECT_EQ(page.st_uid, 0u);  // root's, written by root after the read
   // A second name the account made itself, in its own folder.
   fs::create_hard_link(dir.file("www/TOP15.BBS"), dir.path / "www" / "second.bbs");
   const RunResult second = view({"--html", "pub/second.html", "www/second.bbs"});
