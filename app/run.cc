@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "app/home_directory.h"
 #include "base/ascii.h"
+#include "base/few_of_a_kind.h"
 #include "base/run_failure.h"
 #include "base/shown_text.h"
 #include "bulletin/bulletin_writer.h"
@@ -128,14 +129,19 @@ FileIdentity scanUserFile(const RunContext& context, BoardPath usersPath, TopTab
   ExcludedNames excluded = excludedNamesOf(compared);
   scanRecords(users, context.site.nameMode, excluded, tables, spinner.frames);
   closeFile(users.file);
-  // A misspelt name shows up the first night.
+  // A misspelt name shows up the first night, twenty of them at the most.
+  std::vector<std::string> unmatched;
   for (size_t i = 0; i < names.size(); ++i) {
     const ExcludedNameForms& form = forms[i];
     if (wasMatched(excluded, names[i]) || (form.cp437 && wasMatched(excluded, *form.cp437))) continue;
-    writeError(spinner.console, "warning: line " + std::to_string(context.site.excludedLines[i]) +
-                                    " of the configuration leaves out \"" + form.shown +
-                                    "\", but no record has that name" +
-                                    std::string(form.notUtf8 ? kNotUtf8Hint : std::string_view()));
+    const bool maybeAnsi = form.notUtf8 && !context.site.looksUtf16;
+    unmatched.push_back("line " + std::to_string(context.site.excludedLines[i]) +
+                        " of the configuration leaves out \"" + form.shown + "\", but no record has that name" +
+                        std::string(maybeAnsi ? kNotUtf8Hint : std::string_view()));
+  }
+  const std::vector<std::string> kinds(unmatched.size(), "unmatched name");
+  for (const std::string& warning : fewOfEachKind(unmatched, kinds)) {
+    writeError(spinner.console, "warning: " + warning);
   }
   return users.file.identity;
 }

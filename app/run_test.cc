@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/shown_text.h"
 #include "userfile/excluded_name_forms.h"
 #include "files/file_io.h"
 #include "testing/board.h"
@@ -204,7 +205,7 @@ TEST_F(ConfigRunTest, ValuesAreNormalised) {
 }
 
 TEST_F(ConfigRunTest, UserFilePathInTheMessageIsTheNormalisedOne) {
-  board.writeConfig({"  NOBBS\\  ", "TOP15.BBS", "", "", "", "", ""});
+  board.writeConfig({"  NOBBS\\  ", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F"});
   const RunResult result = run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - NOBBS\\\\MWORK\\USERS.DAT\n");
@@ -320,7 +321,9 @@ TEST_F(ConfigRunTest, SlipsAreNamedWhereTheyHappen) {
   const std::string notes =
       "quillory: warning: line 9 of the configuration, \"EXCLUDESysop\", is read as a note; put a blank after "
       "EXCLUDE\n"
-      "quillory: warning: line 10 of the configuration, \"DRIVEC: dos\", is read as a note; did you mean DRIVE?\n";
+      "quillory: warning: line 10 of the configuration, \"DRIVEC: dos\", is read as a note; did you mean DRIVE?\n"
+      "quillory: warning: line 11 of the configuration, \"Drivers for the modem\", is read as a note; put a blank "
+      "after DRIVE\n";
   // Windows has a real drive C: of its own.
   if (kOnWindows) {
     EXPECT_TRUE(result.err.starts_with(notes + "quillory: cannot open the user file")) << result.err;
@@ -410,9 +413,47 @@ TEST_F(ConfigRunTest, NotesMeantAsSomethingElseAreWarnedOf) {
                 asNote + "12 of the configuration, \" alias \", " + shifted);
   EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
 
-  // A stray blank line among the seven pushes the last colour below them.
-  board.writeConfig({"BBS", "TOP15.BBS", "", "", "@X09", "@X0E", "@X0B", "@X0A"});
-  EXPECT_EQ(run().err, asNote + "8 of the configuration, \"@X0A\", " + shifted);
+}
+
+// A blank line, or a note, among the colour lines pushes the last colour
+// below them: every data row would be wider, and nothing is written. An
+// empty colour line alone is written as it is, with a warning.
+TEST_F(ConfigRunTest, ColoursPushedBelowTheSeventhLineWriteNothing) {
+  const std::string shifted = "the first seven lines are read by position: is a line missing or added above it?\n";
+  const std::vector<std::string> colours = {"@X09", "@X0E", "@X0B", "@X0A"};
+  struct Case {
+    size_t line;          // 4 to 7: where the blank line or the note goes
+    std::string pushed;   // what is there
+  };
+  const Case cases[] = {{4, ""}, {5, "   "}, {6, ""}, {7, ""}, {4, "colours:"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"BBS", "TOP15.BBS", ""};
+    lines.insert(lines.end(), colours.begin(), colours.end());
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(c.line - 1), c.pushed);
+    board.writeConfig(lines);
+    writeFile(board.bulletinFile(), "last night's");
+    const RunResult result = run();
+    const std::string line = std::to_string(c.line);
+    EXPECT_EQ(result.status, 1) << line;
+    EXPECT_EQ(result.out, std::string(kBanner) + "File Not Found - QUILLORY.CFG\n");
+    EXPECT_EQ(result.err, "quillory: warning: line " + line + " of the configuration, \"" + c.pushed + "\", " +
+                              (c.pushed.empty() || c.pushed == "   " ? "is empty" : "is no colour code") +
+                              ", where a colour code belongs, and line 8 is one; " + shifted +
+                              "quillory: warning: line 8 of the configuration, \"@X0A\", is read as a note; " +
+                              shifted + "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): line " +
+                              line + " is out of place (see the warnings above); the first seven lines are read by "
+                              "position, and no bulletin is written until they are in place\n");
+    EXPECT_EQ(readFile(board.bulletinFile()), "last night's") << line;
+    EXPECT_EQ(std::distance(fs::directory_iterator(board.dir.path), fs::directory_iterator()), 3) << "no temporary left";
+  }
+  // The fifth line empty alone: the headings have no colour code, and the run goes on.
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "", "@X0B", "@X0A", "a note"});
+  const RunResult alone = run();
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.err, "quillory: warning: line 5 of the configuration, \"\", is empty: no colour code is written in "
+                       "front of the column headings\n");
+  EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({"@X09", "", "@X0B", "@X0A"},
+                                                             {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
 }
 
 // A configuration of the board account's with thousands of slips alike
@@ -437,6 +478,45 @@ TEST_F(ConfigRunTest, ManyWarningsAlikeAreCounted) {
   expected += "quillory: warning: line 3009 of the configuration leaves out \"" + std::string(100, 'Z') +
               "...\", but no record has that name\n";
   EXPECT_EQ(result.err, expected);
+}
+
+// Thousands of EXCLUDE names that no record has: twenty warnings, then how many more.
+TEST_F(ConfigRunTest, ManyUnmatchedNamesAreCounted) {
+  std::vector<std::string> lines = {"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"};
+  for (int i = 0; i < 20000; ++i) lines.push_back("EXCLUDE Nobody " + std::to_string(i));
+  board.writeConfig(lines);
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 0);
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    expected += "quillory: warning: line " + std::to_string(i + 8) + " of the configuration leaves out \"Nobody " +
+                std::to_string(i) + "\", but no record has that name\n";
+  }
+  EXPECT_EQ(result.err, expected + "quillory: warning: ... and 19980 more like it\n");
+}
+
+// UTF-16 without a byte-order mark reads as its ASCII once its NULs are
+// dropped: it runs as it did, with one warning that says what the file is,
+// in place of the hint that a name may have been saved as ANSI.
+TEST_F(ConfigRunTest, Utf16WithoutAMarkIsNamed) {
+  const std::string text = "BBS\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\nEXCLUDE D\xE4mon\r\nEXCLUDE Ann\r\n";
+  std::string little;
+  std::string big;
+  for (const char c : text) {
+    little += std::string{c, '\0'};
+    big += std::string{'\0', c};
+  }
+  for (const std::string& bytes : {little, big}) {
+    writeFile(cfg(), bytes);
+    const RunResult result = run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "quillory: warning: the configuration looks like UTF-16 text without a byte-order mark (a NUL "
+                          "at every other byte of its first line): its ASCII text is read, any other character is "
+                          "not; save it as plain text (ANSI or UTF-8)\n"
+                          "quillory: warning: line 8 of the configuration leaves out \"D" +
+                              shownCp437Text("\xE4") + "mon\", but no record has that name\n");
+    EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {}, {}));
+  }
 }
 
 // Notepad's "Unicode" is UTF-16, in either byte order: said so, not read as

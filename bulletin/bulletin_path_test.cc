@@ -467,7 +467,7 @@ TEST_F(BulletinPathTest, LongBulletinNamesLeaveNothingBehind) {
 TEST_F(BulletinPathTest, HugePathFailsAtOnce) {
   std::string dots;
   while (dots.size() < 400000) dots += "./";
-  board.writeConfig({dots + "BBS", "TOP15.BBS", "", "", "", "", ""});
+  board.writeConfig({dots + "BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0F"});
   const auto start = steady_clock::now();
   const RunResult result = runQuillory(board.dir.path.string());
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));

@@ -1,10 +1,10 @@
 #include "config/site_config.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/ascii.h"
 #include "base/colour_code.h"
+#include "base/few_of_a_kind.h"
 #include "base/shown_text.h"
 #include "config/config_lines.h"
 #include "files/dos_form.h"
@@ -48,26 +48,6 @@ void warn(Reading& reading, size_t number, std::string_view line, std::string_vi
   reading.kinds.emplace_back(why);
 }
 
-// At most kMaxWarningsOfAKind of each kind, the last of them followed by
-// how many more there were.
-constexpr size_t kMaxWarningsOfAKind = 20;
-std::vector<std::string> fewOfEachKind(const Reading& reading) {
-  std::map<std::string_view, size_t> all;
-  for (const std::string& kind : reading.kinds) ++all[kind];
-  std::map<std::string_view, size_t> seen;
-  std::vector<std::string> shown;
-  for (size_t i = 0; i < reading.kinds.size(); ++i) {
-    const size_t earlier = seen[reading.kinds[i]]++;
-    if (earlier >= kMaxWarningsOfAKind) continue;
-    shown.push_back(reading.site.warnings[i]);
-    const size_t total = all[reading.kinds[i]];
-    if (earlier + 1 == kMaxWarningsOfAKind && total > kMaxWarningsOfAKind) {
-      shown.push_back("... and " + std::to_string(total - kMaxWarningsOfAKind) + " more like it");
-    }
-  }
-  return shown;
-}
-
 // "EXCLUDE", a blank, then the name (trimmed); a line of another form that
 // begins with the word is ignored, with a warning.
 void readExcludeLine(Reading& reading, size_t number, std::string_view line, std::string_view rest) {
@@ -105,10 +85,20 @@ void checkNameMode(Reading& reading, std::string_view line) {
   warn(reading, 3, line, "is not ALIAS alone: users are listed by their full names");
 }
 
+bool isColourCode(std::string_view code) { return code.size() == kColourCodeSize && beginsColourCode(code); }
+
 void checkColourCode(Reading& reading, size_t number, std::string_view code) {
-  const bool colour = code.size() == kColourCodeSize && beginsColourCode(code);
-  if (code.empty() || colour) return;
+  if (code.empty() || isColourCode(code)) return;
   warn(reading, number, code, "is not a colour code (@X and two hexadecimal digits); it is written as it is");
+}
+
+// An empty colour line: what goes without a colour code, and, for a colour
+// of the data rows, the four blanks its field holds there.
+std::string emptyColour(size_t number) {
+  static constexpr std::string_view kColours[] = {"the frame pieces", "the column headings", "the user names",
+                                                  "the numbers"};
+  return "is empty: no colour code is written in front of " + std::string(kColours[number - 4]) +
+         (number == 5 ? "" : ", and every data row has four blanks in its place");
 }
 
 // Whether `line`, after its leading blanks, begins with `keyword` as a word
@@ -156,12 +146,31 @@ bool isShifted(const SiteConfig& site, size_t number) {
   return std::find(site.shiftedLines.begin(), site.shiftedLines.end(), number) != site.shiftedLines.end();
 }
 
-// A note whose first word is a keyword with letters run on (EXCLUDESysop),
-// written as the keyword is (in capitals) or with a capital after it.
+// Lines 4 to 7 hold the colour codes. One that holds none while line 8
+// holds one has moved the colours down a line (a blank line or a note
+// among them): that run would write every data row wider, and writes
+// nothing. An empty colour line alone is written as it is, with a warning.
+void checkColourLines(Reading& reading, const std::vector<std::string>& lines) {
+  const bool colourBelow = lines.size() > kConfigLineCount && isColourCodeLine(lines[kConfigLineCount]);
+  for (size_t number = 4; number <= kConfigLineCount; ++number) {
+    if (isShifted(reading.site, number)) continue;
+    const std::string& line = lines[number - 1];
+    const std::string code = colorCode(line);
+    if (colourBelow && !isColourCode(code)) {
+      warn(reading, number, line,
+           std::string(code.empty() ? "is empty" : "is no colour code") +
+               ", where a colour code belongs, and line 8 is one" + std::string(kReadByPosition));
+      reading.site.shiftedLines.push_back(number);
+    } else if (code.empty()) {
+      warn(reading, number, line, emptyColour(number));
+    }
+  }
+}
+
+// A note whose first word is a keyword with letters run on (EXCLUDESysop,
+// excludeguest), in any case, as keywords are read in any case.
 bool runsOnFrom(std::string_view word, std::string_view keyword) {
-  if (word.size() <= keyword.size() || !equalIgnoringAsciiCase(word.substr(0, keyword.size()), keyword)) return false;
-  const char after = word[keyword.size()];
-  return word.substr(0, keyword.size()) == keyword || (after >= 'A' && after <= 'Z');
+  return word.size() > keyword.size() && equalIgnoringAsciiCase(word.substr(0, keyword.size()), keyword);
 }
 
 // "line 1 of the configuration begins with C:, which no DRIVE line maps
@@ -260,6 +269,7 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
   site.nameColor = colorCode(lines[5]);
   site.numberColor = colorCode(lines[6]);
   checkFirstSeven(reading, lines);
+  checkColourLines(reading, lines);
   checkNameMode(reading, trimBlanks(lines[2]));
   const std::string* codes[] = {&site.frameColor, &site.headingColor, &site.nameColor, &site.numberColor};
   for (size_t i = 0; i < 4; ++i) {
@@ -276,7 +286,7 @@ SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines) {
     }
   }
   checkDriveLetters(reading, lines);
-  site.warnings = fewOfEachKind(reading);
+  site.warnings = fewOfEachKind(site.warnings, reading.kinds);
   return std::move(site);
 }
 
@@ -287,6 +297,20 @@ std::string_view driveRootOf(const SiteConfig& site, std::string_view configured
 
 BoardPath boardPathOf(const SiteConfig& site, std::string_view configuredPath) {
   return {std::string(configuredPath), std::string(driveRootOf(site, configuredPath))};
+}
+
+bool looksLikeUtf16(std::string_view bytes) {
+  std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  // Big-endian text stops at the NUL in front of its CR: that NUL is the line end's.
+  if (line.size() % 2 == 1 && line.back() == '\0') line.remove_suffix(1);
+  constexpr size_t kFewestBytes = 4;  // two characters
+  if (line.size() < kFewestBytes || line.size() % 2 != 0) return false;
+  for (const size_t zero : {size_t{0}, size_t{1}}) {  // which byte of each pair is the NUL
+    bool every = true;
+    for (size_t at = 0; at < line.size() && every; at += 2) every = line[at + zero] == '\0' && line[at + 1 - zero] != '\0';
+    if (every) return true;
+  }
+  return false;
 }
 
 SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath) {
@@ -302,7 +326,16 @@ SiteConfig loadSiteConfig(const FileContents& file, std::string_view configPath)
                    std::to_string(kConfigLineCount),
                file.pathOrigin);
   }
-  return normaliseSiteConfig(lines);
+  SiteConfig site = normaliseSiteConfig(lines);
+  // Its NULs dropped, UTF-16 without a mark reads as its ASCII; what else it holds is not text of the board's.
+  if (looksLikeUtf16(file.bytes)) {
+    site.looksUtf16 = true;
+    site.warnings.insert(site.warnings.begin(),
+                         "the configuration looks like UTF-16 text without a byte-order mark (a NUL at every other "
+                         "byte of its first line): its ASCII text is read, any other character is not; save it as "
+                         "plain text (ANSI or UTF-8)");
+  }
+  return site;
 }
 
 }  // namespace quillory

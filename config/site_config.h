@@ -32,6 +32,9 @@ struct SiteConfig {
   // line 3, ALIAS or a keyword line among the colour codes, a colour code as
   // line 1 or 2): warned of too, and the run writes nothing.
   std::vector<size_t> shiftedLines;
+  // The file looked like UTF-16 without a byte-order mark: a name that
+  // matched no one is not also told it may be ANSI.
+  bool looksUtf16 = false;
 };
 
 // Where a configured path (line 1's, after its blanks, or line 2's as
@@ -44,6 +47,10 @@ BoardPath boardPathOf(const SiteConfig& site, std::string_view configuredPath);
 // The values of the first seven lines and the names of the EXCLUDE lines
 // after them; `lines` must hold at least seven.
 SiteConfig normaliseSiteConfig(const std::vector<std::string>& lines);
+
+// Whether a configuration's first line is UTF-16 text without a
+// byte-order mark, of either byte order: a NUL at every other byte.
+bool looksLikeUtf16(std::string_view bytes);
 
 // The configuration held in `file`, read from `configPath`. Throws
 // RunFailure when it has fewer than seven lines.

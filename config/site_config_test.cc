@@ -99,8 +99,11 @@ TEST(SiteConfigTest, DriveLinesMapDriveLetters) {
   EXPECT_EQ(site.drives['c' - 'a'], "/home/sysop/dos");
   EXPECT_EQ(site.drives['d' - 'a'], "relative/d");
   EXPECT_EQ(site.drives['e' - 'a'], "");
-  EXPECT_EQ(site.warnings, std::vector<std::string>{"line 10 of the configuration, \"DRIVE c: /elsewhere\", is "
-                                                    "ignored: an earlier line maps the same drive"});
+  // A note whose first word runs on from a keyword, in any case, is warned of.
+  EXPECT_EQ(site.warnings, (std::vector<std::string>{"line 10 of the configuration, \"DRIVE c: /elsewhere\", is "
+                                                     "ignored: an earlier line maps the same drive",
+                                                     "line 11 of the configuration, \"Drivers are loaded at boot\", is "
+                                                     "read as a note; put a blank after DRIVE"}));
   const struct {
     std::string path;
     std::string root;
@@ -120,9 +123,16 @@ TEST(SiteConfigTest, WarningsForSlips) {
     std::vector<std::string> lines;  // line 3, lines 4 to 7, then the notes
     std::vector<std::string> warnings;
   } cases[] = {
-      {{"alias", "@X09", "@X0e", "@x0B", "", "EXCLUDE Bob", "DRIVE C: /x", "a note", "Drivers", "INCLUDE x",
-        "ARRIVE", "# EXCLUDE x", "\x8EXCLUDE x"},
+      {{"alias", "@X09", "@X0e", "@x0B", "@X0F", "EXCLUDE Bob", "DRIVE C: /x", "a note", "INCLUDE x", "ARRIVE",
+        "# EXCLUDE x", "\x8EXCLUDE x"},
        {}},
+      // An empty colour code alone is written as it is; a keyword with its blank forgotten, in any case, is a note.
+      {{"", "@X09", "@X0E", "@X0B", "", "EXCLUDE Bob", "excludeguest", "driveboard", "EXCLUDEguest"},
+       {"line 7 of the configuration, \"\", is empty: no colour code is written in front of the numbers, and every "
+        "data row has four blanks in its place",
+        "line 9 of the configuration, \"excludeguest\", is read as a note; put a blank after EXCLUDE",
+        "line 10 of the configuration, \"driveboard\", is read as a note; put a blank after DRIVE",
+        "line 11 of the configuration, \"EXCLUDEguest\", is read as a note; put a blank after EXCLUDE"}},
       {{"", "@X09", "@X0E", "@X0B", "@X0F", "EXCLUDE:Bob", "EXCLUDE=Bob", "EXCLUDE\tBob", "EXCLUDE", "  exclude   "},
        {"line 8 of the configuration, \"EXCLUDE:Bob\", " + excludeWhy,
         "line 9 of the configuration, \"EXCLUDE=Bob\", " + excludeWhy,
