@@ -419,6 +419,47 @@ TEST_F(BulletinPathTest, FailedCloseOfABulletinAlreadyInPlaceIsAWarning) {
   EXPECT_EQ(readFile(board.bulletinFile()), bulletin());
 }
 
+// The folder's sync after the rename, which makes the new name durable:
+// an I/O error there is a warning of both programs (the file is in place),
+// and a file system that cannot sync a folder says nothing.
+TEST_F(BulletinPathTest, FailedSyncOfTheFolderIsAWarning) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not available";
+  if (!std::string(QUILLORY_EMULATOR).empty()) GTEST_SKIP() << "the emulator's own syncs would be counted";
+#ifdef QUILLORY_SANITIZE_BUILD
+  GTEST_SKIP() << "LeakSanitizer ends a traced program with a failure of its own";
+#endif
+  board.writeStandardConfig();
+  const std::string folder = shownBoardDirectory(board);
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    std::string file;     // what is written
+    std::string warning;  // after the program's name, for EIO
+  } programs[] = {
+      {QUILLORY_BINARY, {"--quiet"}, "TOP15.BBS",
+       "warning: could not sync the folder " + folder + " that holds the bulletin TOP15.BBS: "},
+      {QUILLORY_VIEW_BINARY, {"--html", "page.html", "TOP15.BBS"}, "page.html",
+       "warning: could not sync the folder " + folder + " that holds the page page.html: "},
+  };
+  for (const auto& p : programs) {
+    for (const char* error : {"EIO", "EINVAL", "EROFS"}) {
+      // The second fsync is the folder's, after the file's own.
+      std::vector<std::string> failing = {"-f", "-o", "/dev/null", "-e", std::string("inject=fsync:error=") + error + ":when=2"};
+      for (const std::string& word : commandFor(p.program)) failing.push_back(word);
+      failing.insert(failing.end(), p.args.begin(), p.args.end());
+      const RunResult result = runProgram("strace", board.dir.path.string(), failing);
+      EXPECT_EQ(result.status, 0) << p.program << " " << error;
+      const std::string name = p.program == QUILLORY_BINARY ? "quillory: " : "quillory-view: ";
+      EXPECT_EQ(result.err, std::string(error) == "EIO" ? name + p.warning + "Input/output error; it is in place, "
+                                                                             "but a crash now could still lose it\n"
+                                                        : "")
+          << p.program << " " << error;
+      EXPECT_TRUE(fs::exists(board.dir.path / p.file)) << p.program << " " << error;
+    }
+  }
+  EXPECT_EQ(readFile(board.bulletinFile()), bulletin());
+}
+
 TEST_F(BulletinPathTest, ReplacedBulletinKeepsModeOwnerAndGroup) {
   if (!canChangeOwners()) GTEST_SKIP() << "needs root to give the bulletin another owner";
   writeFile(board.bulletinFile(), "old");

@@ -85,8 +85,8 @@ void writeBytes(OutputFile& file, std::string_view bytes);
 // group (never its setuid, setgid or sticky bits).
 // Throws RunFailure on any failure, the old file then being left as it was.
 // The directory is synced after the rename where the system can; a failure
-// of that is not reported, since the new file is then whole and in place
-// already and the old one gone: reporting it would call a good run failed.
+// of that is a warning, not a failure, since the new file is then whole and
+// in place already and the old one gone: failing would call a good run failed.
 void closeFile(OutputFile& file);
 
 }  // namespace quillory

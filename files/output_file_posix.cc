@@ -129,11 +129,25 @@ bool mayWriteByMode(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
-// The directory's own entry is durable only once the directory is synced;
-// a system that cannot sync a directory still has the file whole.
-void syncDirectory(int dir) {
-  const FileDescriptor fd(openat(dir, kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.isOpen()) fsync(fd.get());
+// The directory's own entry is durable only once the directory is synced:
+// a sync that fails is said, as the new file may not survive a crash. A
+// file system that cannot sync a directory (EINVAL), or one mounted
+// read-only beneath a writable overlay (EROFS), still has the file whole;
+// so has a folder the run may not read (it is not opened).
+void syncDirectory(OutputFile& file) {
+  const FileDescriptor fd(openat(file.directory.get(), kThisDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.isOpen() || fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS) return;
+  const std::string reason = systemReason(errno);
+  const size_t slash = file.hostPath.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : file.hostPath.substr(0, std::max<size_t>(slash, 1));
+  if (!folder.starts_with('/')) {
+    const std::string here = currentDirectoryPath();
+    folder = folder.empty() ? here : here == "/" ? "/" + folder : here + "/" + folder;
+  }
+  file.warnings.push_back(fileMessage("could not sync the folder " + shownUtf8Text(folder) + " that holds " + file.role,
+                                      file.hostPath, file.dosPath,
+                                      reason + "; it is in place, but a crash now could still lose it",
+                                      file.pathOrigin));
 }
 
 }  // namespace
@@ -236,7 +250,7 @@ void putInPlace(OutputFile& file) {
         fileMessage("could not close " + file.role, file.hostPath, file.dosPath, systemReason(errno), file.pathOrigin));
   }
   if (file.temporary.exists()) moveTemporaryInPlace(file);
-  syncDirectory(file.directory.get());
+  syncDirectory(file);
 }
 
 }  // namespace quillory

@@ -193,6 +193,7 @@ void writeOutput(const std::string& path, std::string_view role, const FileConte
                                : openForWriting(readyOutput(path, role, runAsTheAccount), role, shown);
   writeBytes(out, bytes);
   closeFile(out);
+  for (const std::string& warning : out.warnings) std::fprintf(stderr, "quillory-view: warning: %s\n", warning.c_str());
 }
 
 int run(int argc, char** argv) {
