@@ -18,6 +18,8 @@ CommandLine parseCommandLine(std::string_view text) {
       if (line.answer.empty()) line.answer = word;
     } else if (word == "-q" || word == "--quiet") {
       line.quiet = true;
+    } else if (word == "--check") {
+      line.check = true;
     } else if (line.unknown.empty()) {
       line.unknown = word;
     }

@@ -12,6 +12,7 @@ struct CommandLine {
   std::string answer;   // "--help", "-h" or "--version": the first of them, which answers
   std::string unknown;  // the first option that is none of ours
   bool quiet = false;   // -q, --quiet: no console output at all
+  bool check = false;   // --check: try the run, writing nothing
   std::string rest;     // the configuration path, leading blanks skipped
 };
 

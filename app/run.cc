@@ -44,6 +44,12 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;  // an unknown option
 
 constexpr std::string_view kDefaultConfigPath = "QUILLORY.CFG";
+// What a check cannot try on this system besides a full disk and a FIFO's reader.
+#ifdef _WIN32
+constexpr std::string_view kSandboxNotTried = ", a folder's access list";
+#else
+constexpr std::string_view kSandboxNotTried = ", a systemd unit's sandbox";
+#endif
 constexpr std::string_view kFailurePrefix = "File Not Found - ";
 // The help, in the words of the system it runs on.
 #ifdef _WIN32
@@ -71,14 +77,17 @@ constexpr std::string_view kUsage =
     "when it looks meant as one of those or as one of the seven. Save it as\n"
     "ANSI or UTF-8 text, not UTF-16.\n"
     "\n"
+    "  --check      read the configuration and the user file as a run does and\n"
+    "               try the bulletin's path, writing nothing: say what a run\n"
+    "               would write where, or why it would fail\n"
     "  -q, --quiet  no console output: only warnings and the reason of a\n"
     "               failure, on standard error (for " QUILLORY_QUIET_FOR ")\n"
     QUILLORY_HELP_WORDS
     "  --version    show the version and exit\n"
     "  --           end of options (for a CONFIG that begins with -)\n"
     "\n"
-    "Exit status: 0 when the bulletin was written, 1 after a failure, 2 for an\n"
-    "unknown option. " QUILLORY_COLOURS
+    "Exit status: 0 when the bulletin was written (with --check: when it\n"
+    "would be), 1 after a failure, 2 for an unknown option.\n" QUILLORY_COLOURS
     "\n"
     QUILLORY_MORE;
 constexpr std::string_view kVersion = "quillory " QUILLORY_VERSION "\n";
@@ -164,6 +173,18 @@ void refuseShiftedLines(const SiteConfig& site, const FileContents& config, std:
              config.pathOrigin);
 }
 
+// What a check found: what a run would write where, and for whom; then
+// what a check cannot try without writing.
+void reportCheck(Console& console, const WriteTried& tried, std::string_view bulletinPath) {
+  std::string line = "would write the bulletin " + shownPaths(tried.hostPath, bulletinPath);
+  if (const std::optional<ActingAccount>& account = actingAccount()) {
+    line += " as " + account->name + ", " + account->because;
+  }
+  writeLine(console, line);
+  writeLine(console, "not tried: a full disk, a FIFO's reader" + std::string(kSandboxNotTried));
+  flushConsole(console);
+}
+
 // Shows the classic message for the stage the run failed in, after the last
 // spinner character shown, then `reason` on standard error.
 void handleFailure(const RunContext& context, ProgressSpinner& spinner, std::string_view reason) {
@@ -230,7 +251,8 @@ int runQuillory(std::string_view commandLine, Console& console) {
       writeError(console, unknownOptionMessage(line.unknown));
       return finishRun(console, kExitUsage);
     }
-    console.quiet = line.quiet;
+    // A check shows no banner and no spinner: only what it found, at the end.
+    console.quiet = line.quiet || line.check;
     context.configPath = configPathFrom(line.rest);
     context.configLookup = configLookupFrom(line.rest);
     showBanner(console);
@@ -251,9 +273,15 @@ int runQuillory(std::string_view commandLine, Console& console) {
     const FileIdentity users = scanUserFile(context, std::move(paths.users), tables, spinner);
 
     context.stage = ErrorStage::NoBulletin;
+    const std::vector<ProtectedFile> inputs = {{config.identity, "the configuration"}, {users, "the user file"}};
+    if (line.check) {
+      const WriteTried tried = tryBulletin(inputs, std::move(paths.bulletin));
+      console.quiet = line.quiet;
+      reportCheck(console, tried, context.site.bulletinPath);
+      return finishRun(console, kExitOk);
+    }
     // A bulletin written to the console itself (/dev/stdout) follows the frames.
     flushConsole(console);
-    const std::vector<ProtectedFile> inputs = {{config.identity, "the configuration"}, {users, "the user file"}};
     for (const std::string& warning : writeBulletin(context.site, inputs, tables, std::move(paths.bulletin))) {
       writeError(console, "warning: " + warning);
     }

@@ -198,6 +198,54 @@ TEST_F(ConfigRunTest, LinuxLineEndsAndAByteOrderMark) {
   }
 }
 
+// --check reads the configuration and the user file as a run does, writes
+// nothing, and says what a run would write where, or why it would fail.
+TEST_F(ConfigRunTest, CheckWritesNothingAndSaysWhatARunWould) {
+  writeFile(board.bulletinFile(), "last night's");
+  const auto modified = fs::last_write_time(board.bulletinFile());
+  const auto unchanged = [&] {
+    EXPECT_EQ(readFile(board.bulletinFile()), "last night's");
+    EXPECT_EQ(fs::last_write_time(board.bulletinFile()), modified);
+    EXPECT_EQ(std::distance(fs::directory_iterator(board.dir.path), fs::directory_iterator()), 3) << "nothing made";
+  };
+  const std::string wouldWrite = "would write the bulletin " +
+                                 (kOnWindows ? shownHostPath(board, "TOP15.BBS")
+                                             : fs::canonical(board.bulletinFile()).string()) + " (TOP15.BBS)" +
+                                 "\n";
+  const std::string notTried = std::string("not tried: a full disk, a FIFO's reader, ") +
+                               (kOnWindows ? "a folder's access list" : "a systemd unit's sandbox") + "\n";
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult good = run({"--check"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, wouldWrite + notTried);
+  EXPECT_EQ(good.err, "");
+  unchanged();
+
+  // Slips are warned of as a run warns of them; the run would still write.
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A", "EXCLUDE Bob"});
+  const RunResult slips = run({"--check", "quillory.cfg"});
+  EXPECT_EQ(slips.status, 0);
+  EXPECT_EQ(slips.out, wouldWrite + notTried);
+  EXPECT_EQ(slips.err, "quillory: warning: line 8 of the configuration leaves out \"Bob\", but no record has that name\n");
+  unchanged();
+
+  // What would fail fails, with the run's reason, and nothing on standard output.
+  board.writeConfig({"BBS", "NEW\\TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult failing = run({"--check"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(failing.out, "");
+  EXPECT_EQ(failing.err, "quillory: cannot write the bulletin " + messagePaths(board, "NEW/TOP15.BBS", "NEW\\TOP15.BBS") +
+                             ": no entry matching \"NEW\" in " + shownBoardDirectory(board) + "\n");
+  unchanged();
+  EXPECT_EQ(run({"--check", "--bogus"}).status, 2);
+  // Quiet, only the exit status says it.
+  board.writeConfig({"BBS", "TOP15.BBS", "", "@X09", "@X0E", "@X0B", "@X0A"});
+  const RunResult quiet = run({"--check", "--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  unchanged();
+}
+
 TEST_F(ConfigRunTest, ValuesAreNormalised) {
   board.writeConfig({"  BBS  ", "TOP15.BBS", "  alias ", "   @X09more", " @X0E ", "@X0B", "  @X0A"});
   ASSERT_EQ(run().status, 0);

@@ -147,3 +147,11 @@ std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const P
 }
 
 }  // namespace quillory
+
+namespace quillory {
+
+WriteTried tryBulletin(std::span<const ProtectedFile> protectedFiles, BoardPath bulletin) {
+  return tryForWriting(std::move(bulletin), "the bulletin", protectedFiles);
+}
+
+}  // namespace quillory

@@ -34,5 +34,9 @@ std::string shownName(std::string_view name);
 // written or the path leads to one of `protectedFiles`.
 std::vector<std::string> writeBulletin(const SiteConfig& site, std::span<const ProtectedFile> protectedFiles,
                                        const TopTables& tables, BoardPath bulletin);
+// Tries the bulletin's path as writeBulletin would use it, writing nothing:
+// what it would write. Throws RunFailure where writeBulletin would fail, as
+// far as that can be told without writing.
+WriteTried tryBulletin(std::span<const ProtectedFile> protectedFiles, BoardPath bulletin);
 
 }  // namespace quillory

@@ -559,6 +559,27 @@ TEST_F(RootRunTest, UpgradedBoardSaysHowToGiveTheAccountItsFiles) {
   expectOwner(bulletinFile(), bbs);
 }
 
+// A check as root switches as the run would, and tries the bulletin's
+// folder with that account's rights; it writes nothing.
+TEST_F(RootRunTest, CheckAsRootTriesTheBoardAsTheAccountWould) {
+  const BoardAccount bbs = unnamedAccount();
+  writeConfig("GEN\\TOP15.BBS");
+  giveTo(".", bbs);
+  const RunResult refused = runQuillory(board.dir.path.string(), {"--check"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "quillory: cannot write the bulletin GEN/TOP15.BBS (GEN\\TOP15.BBS): Permission denied" +
+                             actingAs(bbs.user, "who can change " + here) + "\n");
+  giveTo("GEN", bbs);
+  const RunResult good = runQuillory(board.dir.path.string(), {"--check"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "would write the bulletin " + bulletinFile() + " (GEN\\TOP15.BBS) as " + std::to_string(bbs.user) +
+                          ", who can change " + here + "\nnot tried: a full disk, a FIFO's reader, a systemd unit's "
+                          "sandbox\n");
+  EXPECT_FALSE(fs::exists(bulletinFile()));
+  EXPECT_TRUE(fs::is_empty(board.dir.path / "GEN"));
+}
+
 // The user database says who else writes a folder through its group: a
 // board of bbs:bbs, 0775, with a 0664 configuration, is bbs's alone while
 // no other account is in its group, and refused, naming the other, once one

@@ -100,6 +100,13 @@ std::optional<ActingAccount>& actingAs() {
 
 }  // namespace
 
+std::string absoluteHostPath(std::string_view hostPath) {
+  if (hostPath.starts_with('/') || hostPath == kStandardStreamName) return std::string(hostPath);
+  const std::string here = currentDirectoryPath();
+  if (here.empty()) return std::string(hostPath);
+  return (here == "/" ? here : here + "/") + std::string(hostPath);
+}
+
 std::string shellWord(std::string_view text) {
   if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                               "0123456789/._-+:@%,=") == std::string_view::npos) {
@@ -120,12 +127,12 @@ std::string systemReason(int error) {
 
 void noteActingAs(std::optional<ActingAccount> account) { actingAs() = std::move(account); }
 
+const std::optional<ActingAccount>& actingAccount() { return actingAs(); }
+
 std::string giveToActingAccount(std::string_view hostPath, std::uint32_t owner, std::uint32_t folderOwner) {
   const std::optional<ActingAccount>& account = actingAs();
   if (!account || !account->offersToGiveFiles || owner == account->user || folderOwner != account->user) return {};
-  std::string path(hostPath);
-  const std::string here = currentDirectoryPath();
-  if (!path.starts_with('/') && !here.empty()) path = (here == "/" ? here : here + "/") + path;
+  const std::string path = absoluteHostPath(hostPath);
   const std::string givenTo = account->name + ":" + shownUtf8Text(groupName(account->group));
   return ": give it to " + account->name + " (chown " + shellWord(givenTo) + " " + shellWord(shownUtf8Text(path)) + ")";
 }

@@ -42,6 +42,10 @@ std::string kindReason(FileKind kind);
 // EPERM) adds who the run acts as: the sysop may expect root's rights.
 std::string systemReason(int error);
 
+// A host path as absolute, from the current directory where it is relative
+// and the system names that (POSIX); else as it is.
+std::string absoluteHostPath(std::string_view hostPath);
+
 // A word of a shell's command line, for a command a message offers to
 // paste: as it is when plain, else in single quotes.
 std::string shellWord(std::string_view text);
@@ -58,6 +62,8 @@ struct ActingAccount {
 };
 // Says, from now on, who the run acts as (nobody when not given).
 void noteActingAs(std::optional<ActingAccount> account);
+// Who the run acts as, when a root run became an account.
+const std::optional<ActingAccount>& actingAccount();
 // For a refusal met while the run acts for an account, at a file of another
 // owner's in a folder of the account's own (last night's bulletin of root's,
 // after an upgrade): how to give it to that account (": give it to bbs

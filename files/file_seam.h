@@ -44,6 +44,8 @@ void checkNotProtected(const OutputFile& file, const FileIdentity& identity,
 FileDescriptor openDevice(const OutputFile& file, const HostPath& host, const Found& found);
 // Refuses an old file this user may not write, without opening it for writing.
 void checkWritable(const OutputFile& file, const HostPath& host, const Found& found);
+// Refuses a folder this user may not make the new file in, without making it.
+void checkFolderWritable(const OutputFile& file, const HostPath& host);
 // Readies `file` to be written to a temporary file beside the target (the
 // missing or found entry of `host`): stale temporaries removed first.
 void beginReplacement(OutputFile& file, HostPath& host);

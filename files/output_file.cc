@@ -149,6 +149,25 @@ OutputFile openForWriting(BoardPath path, std::string_view role, std::span<const
   return file;
 }
 
+WriteTried tryForWriting(BoardPath path, std::string_view role, std::span<const ProtectedFile> protectedFiles) {
+  HostPath host =
+      path.pinned ? std::move(*path.pinned) : lookUpDosPath(path.dosPath, path.driveRoot, path.origin);
+  OutputFile file = outputAt(host, path.dosPath, role, path.origin);
+  if (Held* held = std::get_if<Held>(&host.state)) {
+    const OutputFile direct = writeDirectlyTo(std::move(held->fd), std::move(file), protectedFiles);
+    return {direct.hostPath, direct.kind};
+  }
+  if (const Found* found = std::get_if<Found>(&host.state)) {
+    checkNotProtected(file, found->identity, protectedFiles);
+    const std::string refusal = kindRefusal(found->kind, role);
+    if (!refusal.empty()) failToWrite(file, refusal);
+    if (found->kind != FileKind::Regular) return {absoluteHostPath(file.hostPath), found->kind};
+    checkWritable(file, host, *found);
+  }
+  checkFolderWritable(file, host);
+  return {absoluteHostPath(file.hostPath), FileKind::Regular};
+}
+
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles) {
   OutputFile file;
   file.role = role;

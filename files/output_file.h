@@ -64,6 +64,16 @@ struct OutputFile {
 // block device, a socket, a FIFO that nobody reads, a file that may not be
 // written, or one of `protectedFiles`.
 OutputFile openForWriting(BoardPath path, std::string_view role, std::span<const ProtectedFile> protectedFiles);
+// What openForWriting would write for `path`, tried without writing,
+// making or removing anything: the kinds and the protected files as it
+// checks them, and whether this user may write the old file and make a new
+// one in its folder. Throws RunFailure where openForWriting would, as far
+// as that can be told without writing (a full disk and a FIFO's reader cannot).
+struct WriteTried {
+  std::string hostPath;  // what would be written, absolute where it can be told
+  FileKind kind = FileKind::Regular;
+};
+WriteTried tryForWriting(BoardPath path, std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // The same for standard output ("-"), which is always written directly.
 OutputFile openStandardOutput(std::string_view role, std::span<const ProtectedFile> protectedFiles);
 // The instance name systemd gives a unit of a path, as systemd-escape

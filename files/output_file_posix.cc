@@ -182,6 +182,12 @@ void checkWritable(const OutputFile& file, const HostPath&, const Found& found) 
   if (!mayWriteByMode(old)) failToWrite(file, systemReason(EACCES) + giveIt);
 }
 
+void checkFolderWritable(const OutputFile& file, const HostPath& host) {
+  const Found* found = std::get_if<Found>(&host.state);
+  const int folder = found ? found->directory.get() : std::get<Missing>(host.state).directory.get();
+  if (faccessat(folder, kThisDirectory, W_OK | X_OK, AT_EACCESS) != 0) failToWrite(file, systemReason(errno));
+}
+
 void beginReplacement(OutputFile& file, HostPath& host) {
   if (Found* found = std::get_if<Found>(&host.state)) {
     file.directory = std::move(found->directory);

@@ -124,6 +124,10 @@ void checkWritable(const OutputFile& file, const HostPath& host, const Found&) {
   if (deniesWriting(host.nativePath)) failToWrite(file, windowsReason(ERROR_ACCESS_DENIED));
 }
 
+// Windows decides a folder's rights by its access list, which only a write can ask:
+// the check leaves it to the run.
+void checkFolderWritable(const OutputFile&, const HostPath&) {}
+
 void beginReplacement(OutputFile& file, HostPath& host) {
   file.nativeTarget = host.nativePath;
   file.targetExists = std::holds_alternative<Found>(host.state);
