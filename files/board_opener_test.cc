@@ -356,12 +356,12 @@ TEST_F(RootRunTest, AccessListOrRootsGroupOnAFolderRefusesARootRun) {
   // Root's link for a door, which that account could move onto the bulletin's name.
   fs::create_symlink(victim(), bulletinFile());
   const std::string gen = board.dir.file("GEN");
-  // setfacl -m u:USER:rwx GEN, in the kernel's own form.
+  // setfacl -m u:USER:rwx GEN, in the kernel's own form (little-endian on any host).
   const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
-    std::string bytes(8, '\0');
-    std::memcpy(bytes.data(), &tag, 2);
-    std::memcpy(bytes.data() + 2, &permissions, 2);
-    std::memcpy(bytes.data() + 4, &id, 4);
+    std::string bytes;
+    for (const auto& [value, size] : {std::pair<std::uint32_t, int>{tag, 2}, {permissions, 2}, {id, 4}}) {
+      for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    }
     return bytes;
   };
   constexpr std::uint32_t kNoId = 0xFFFFFFFF;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "files/user_database.h"
 #include "testing/board.h"
@@ -10,16 +9,17 @@
 namespace quillory {
 namespace {
 
-// An access list in the kernel's form, as setfacl writes it: a version,
-// then entries of a tag, permissions and an id.
+// An access list in the kernel's form, as setfacl writes it on any host: a
+// version, then entries of a tag, permissions and an id, little-endian.
 std::string accessList(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
   std::string bytes("\x02\0\0\0", 4);
+  const auto append = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  };
   for (const auto& [tag, permissions, id] : entries) {
-    char entry[8];
-    std::memcpy(entry, &tag, 2);
-    std::memcpy(entry + 2, &permissions, 2);
-    std::memcpy(entry + 4, &id, 4);
-    bytes.append(entry, sizeof entry);
+    append(tag, 2);
+    append(permissions, 2);
+    append(id, 4);
   }
   return bytes;
 }
