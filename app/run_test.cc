@@ -980,20 +980,27 @@ TEST_F(WindowsRunTest, Cp437NamesOnTheCommandLine) {
 
 // The zip's nightly job, its folder set to one with blanks in it: the
 // bulletin is written, the log is beside it, and the job's exit status (the
-// task's Last Result) is the program's.
+// task's Last Result) is the program's. It runs the quillory.exe of the
+// board's folder, else the one on the PATH; a board's folder mistyped is
+// said in a log beside the job. A new log begins with UTF-8's mark.
 TEST_F(WindowsRunTest, NightlyJobInAFolderWithBlanks) {
-  const fs::path shipped = fs::path(QUILLORY_BINARY).parent_path() / "quillory-nightly.cmd";
+  const fs::path programs = fs::path(QUILLORY_BINARY).parent_path();
+  const fs::path shipped = programs / "quillory-nightly.cmd";
   ASSERT_TRUE(fs::exists(shipped)) << shipped.string();
   const fs::path board = dir.path / "My DOSBox" / "C" / "BBS";
   fs::create_directories(board / "MWORK");
   writeFile((board / "MWORK" / "USERS.DAT").string(), UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
   writeFile((board / "QUILLORY.CFG").string(), ".\r\nTOP15.BBS\r\n\r\n@X09\r\n@X0E\r\n@X0B\r\n@X0A\r\n");
   fs::copy_file(fs::path(QUILLORY_BINARY), board / "quillory.exe");
-  std::string job = readFile(shipped.string());
-  const std::string line = "set \"BOARD=C:\\BBS\"";
-  ASSERT_NE(job.find(line), std::string::npos);
-  job.replace(job.find(line), line.size(), "set \"BOARD=" + cp437FromWide(board.wstring()) + "\"");
-  writeFile((board / "quillory-nightly.cmd").string(), job);
+  fs::copy_file(programs / "quillory-log.bom", board / "quillory-log.bom");
+  const auto jobFor = [&](const fs::path& folder) {
+    std::string job = readFile(shipped.string());
+    const std::string line = "set \"BOARD=C:\\BBS\"";
+    EXPECT_NE(job.find(line), std::string::npos);
+    job.replace(job.find(line), line.size(), "set \"BOARD=" + cp437FromWide(folder.wstring()) + "\"");
+    return job;
+  };
+  writeFile((board / "quillory-nightly.cmd").string(), jobFor(board));
   const char* shell = std::getenv("ComSpec");
   ASSERT_NE(shell, nullptr);
   const std::vector<std::string> args = {"/c", cp437FromWide((board / "quillory-nightly.cmd").wstring())};
@@ -1001,13 +1008,41 @@ TEST_F(WindowsRunTest, NightlyJobInAFolderWithBlanks) {
   EXPECT_EQ(good.status, 0) << good.out << good.err;
   EXPECT_EQ(readFile((board / "TOP15.BBS").string()),
             expectedBulletin({}, {{whole("Ann", 3), kEmptyWhole, kEmptyWhole}}, {}));
-  EXPECT_TRUE(readFile((board / "quillory.log").string()).ends_with(" exit status 0\r\n"));
+  const std::string first = readFile((board / "quillory.log").string());
+  EXPECT_TRUE(first.starts_with("\xEF\xBB\xBF")) << first;
+  EXPECT_TRUE(first.ends_with(" exit status 0\r\n")) << first;
   fs::remove(board / "MWORK" / "USERS.DAT");
   const RunResult failed = runWindowsProgram(shell, dir.path, args);
   EXPECT_EQ(failed.status, 1);
   const std::string log = readFile((board / "quillory.log").string());
   EXPECT_TRUE(log.ends_with("\nexit status 1\r\n")) << log;
   EXPECT_NE(log.find("quillory: cannot open the user file"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\xEF\xBB\xBF", 1), std::string::npos) << "one mark, at the start";
+
+  // Only on the PATH: the board's folder holds no quillory.exe.
+  writeFile((board / "MWORK" / "USERS.DAT").string(), UserFileBuilder().addRecord("Ann", "", {.calls = 3}).bytes);
+  fs::remove(board / "quillory.exe");
+  fs::remove(board / "TOP15.BBS");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  _putenv_s("PATH", (cp437FromWide(programs.wstring()) + ";" + path).c_str());
+  const RunResult onThePath = runWindowsProgram(shell, dir.path, args);
+  _putenv_s("PATH", path.c_str());
+  EXPECT_EQ(onThePath.status, 0) << onThePath.out << onThePath.err;
+  EXPECT_TRUE(fs::exists(board / "TOP15.BBS"));
+  EXPECT_TRUE(readFile((board / "quillory.log").string()).ends_with(" exit status 0\r\n"));
+
+  // The board's folder mistyped: said in a log beside the job, exit status 1.
+  const fs::path jobs = dir.path / "jobs";
+  fs::create_directories(jobs);
+  fs::copy_file(board / "quillory-log.bom", jobs / "quillory-log.bom");
+  writeFile((jobs / "quillory-nightly.cmd").string(), jobFor(dir.path / "My DOSBox" / "C" / "BSS"));
+  const RunResult mistyped =
+      runWindowsProgram(shell, dir.path, {"/c", cp437FromWide((jobs / "quillory-nightly.cmd").wstring())});
+  EXPECT_EQ(mistyped.status, 1);
+  const std::string beside = readFile((jobs / "quillory.log").string());
+  EXPECT_TRUE(beside.starts_with("\xEF\xBB\xBF")) << beside;
+  EXPECT_NE(beside.find(" quillory-nightly: no QUILLORY.CFG in "), std::string::npos) << beside;
+  EXPECT_TRUE(beside.ends_with("\r\nexit status 1\r\n")) << beside;
 }
 
 // Both programs carry the version, as Explorer's Details tab shows it.
