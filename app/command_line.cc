@@ -28,8 +28,6 @@ CommandLine parseCommandLine(std::string_view text) {
   return line;
 }
 
-std::string unknownOptionMessage(std::string_view option) {
-  return "unknown option '" + shownUtf8Text(option) + "' (see quillory --help)";
-}
+std::string unknownOptionMessage(std::string_view option) { return usageMessage("quillory", unknownOption(option)); }
 
 }  // namespace quillory

@@ -305,7 +305,7 @@ TEST_F(ConfigRunTest, OutsideTextIsShownByItsKindsRule) {
         << c.bytes;
     EXPECT_EQ(run({"--x" + c.bytes}).err, "quillory: unknown option '--x" + c.asCommandLine + "' (see quillory --help)\n");
     EXPECT_EQ(runProgram(QUILLORY_VIEW_BINARY, board.dir.path.string(), {"--x" + c.bytes}).err,
-              "quillory-view: unknown option --x" + c.asCommandLine + " (see --help)\n");
+              "quillory-view: unknown option '--x" + c.asCommandLine + "' (see quillory-view --help)\n");
   }
   // A folder named as configured, found, and a name missing in it: the
   // folder's own name is the configured one, shown by that rule.

@@ -1,6 +1,7 @@
 #include "base/standard_options.h"
 
 #include "base/ascii.h"
+#include "base/shown_text.h"
 
 namespace quillory {
 namespace {
@@ -30,5 +31,11 @@ bool answersAtOnce(std::string_view word) {
 bool isOptionWord(std::string_view word) {
   return (word.size() > 1 && word.front() == '-') || isWindowsHelpWord(word) || isWindowsOptionWord(word);
 }
+
+std::string usageMessage(std::string_view program, std::string_view problem) {
+  return std::string(problem) + " (see " + std::string(program) + " --help)";
+}
+
+std::string unknownOption(std::string_view option) { return "unknown option '" + shownUtf8Text(option) + "'"; }
 
 }  // namespace quillory

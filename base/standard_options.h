@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillory {
@@ -12,5 +13,10 @@ namespace quillory {
 inline constexpr std::string_view kEndOfOptions = "--";
 bool answersAtOnce(std::string_view word);
 bool isOptionWord(std::string_view word);
+// A usage error, as both programs say it on standard error after their
+// name: the problem, then where to read more ("(see quillory --help)").
+std::string usageMessage(std::string_view program, std::string_view problem);
+// The problem of an option that is none of the program's: "unknown option '--bogus'".
+std::string unknownOption(std::string_view option);
 
 }  // namespace quillory

@@ -18,9 +18,15 @@ struct ExcludedNameForms {
 };
 ExcludedNameForms formsOfExcludedName(std::string_view name);
 
-// What a warning adds for a name that matched no record and is not UTF-8.
+// What a warning adds for a name that matched no record and is not UTF-8:
+// on Windows it was also read in the system's ANSI code page, which works.
+#ifdef _WIN32
+inline constexpr std::string_view kNotUtf8Hint =
+    " (read as UTF-8, as CP437 and in the system's ANSI code page, it matched no record)";
+#else
 inline constexpr std::string_view kNotUtf8Hint =
     " (not UTF-8: if the file was saved as ANSI or Latin-1, save it as UTF-8; CP437 from a DOS editor is read as "
     "it is)";
+#endif
 
 }  // namespace quillory

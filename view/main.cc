@@ -108,7 +108,7 @@ std::optional<ColourWhen> colourWhen(std::string_view value) {
 Options parseArguments(int argc, char** argv) {
   Options options;
   const auto refuse = [&](const std::string& reason) {
-    if (options.usageError.empty()) options.usageError = reason + " (see --help)";
+    if (options.usageError.empty()) options.usageError = usageMessage("quillory-view", reason);
   };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -140,7 +140,7 @@ Options parseArguments(int argc, char** argv) {
     } else if (!optionsEnded && arg == "--color") {
       options.colour = ColourWhen::Always;
     } else if (!optionsEnded && isOptionWord(arg)) {
-      refuse("unknown option " + shownUtf8Text(arg));
+      refuse(unknownOption(arg));
     } else if (options.file.empty()) {
       options.file = arg;
     } else {

@@ -133,11 +133,11 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
       {{"adir"}, "quillory-view: cannot read the bulletin adir: Is a directory; it must be a regular file or a pipe\n"},
       {{"--html", "nodir/out.html", "b.bbs"}, "quillory-view: cannot write the page nodir/out.html: no entry matching \"nodir\" in " + here + "\n"},
       {{"--html", "adir", "b.bbs"}, "quillory-view: cannot write the page adir: Is a directory\n"},
-      {{}, "quillory-view: no bulletin named (see --help)\n"},
-      {{"--bogus", "b.bbs"}, "quillory-view: unknown option --bogus (see --help)\n"},
-      {{"a", "b"}, "quillory-view: one bulletin at a time (see --help)\n"},
-      {{"--color=sometimes", "b.bbs"}, "quillory-view: --color takes always, never or auto, not 'sometimes' (see --help)\n"},
-      {{"--html"}, "quillory-view: --html needs a file name (see --help)\n"},
+      {{}, "quillory-view: no bulletin named (see quillory-view --help)\n"},
+      {{"--bogus", "b.bbs"}, "quillory-view: unknown option '--bogus' (see quillory-view --help)\n"},
+      {{"a", "b"}, "quillory-view: one bulletin at a time (see quillory-view --help)\n"},
+      {{"--color=sometimes", "b.bbs"}, "quillory-view: --color takes always, never or auto, not 'sometimes' (see quillory-view --help)\n"},
+      {{"--html"}, "quillory-view: --html needs a file name (see quillory-view --help)\n"},
       {{"--html", "b.bbs", "b.bbs"}, "quillory-view: cannot write the page b.bbs: refusing to write the page over the bulletin it shows\n"},
       {{"/dev/zero"}, "quillory-view: cannot read the bulletin /dev/zero: is a character device; it must be a regular file or a pipe\n"},
       // As the board names it: no DRIVE line says where its drive is.
@@ -148,7 +148,7 @@ TEST_F(ViewRunTest, BadInputIsOneLineOnStandardError) {
   for (const auto& c : cases) {
     const RunResult result = view(c.args);
     // A command line it cannot take is a usage error, as with the GNU tools.
-    EXPECT_EQ(result.status, c.err.ends_with("(see --help)\n") ? 2 : 1) << c.err;
+    EXPECT_EQ(result.status, c.err.ends_with("(see quillory-view --help)\n") ? 2 : 1) << c.err;
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
   }
@@ -275,7 +275,7 @@ TEST_F(ViewRunTest, PageTitleIsTheFileNameOrTheGivenText) {
   const RunResult piped = runProgram(
       "/bin/sh", dir.path.string(), {"-c", shellCommandFor(QUILLORY_VIEW_BINARY) + " --html - - < sub/b.bbs"});
   EXPECT_NE(piped.out.find("<title>Bulletin</title>"), std::string::npos);
-  EXPECT_EQ(view({"--html", "-", "sub/b.bbs", "--title"}).err, "quillory-view: --title needs a text (see --help)\n");
+  EXPECT_EQ(view({"--html", "-", "sub/b.bbs", "--title"}).err, "quillory-view: --title needs a text (see quillory-view --help)\n");
 }
 
 TEST_F(ViewRunTest, HtmlPageIsSelfContained) {
