@@ -93,5 +93,23 @@ TEST(DocumentsTest, ReadmesLinksLeadToItsHeadingsAndFiles) {
   EXPECT_GT(links, 8);
 }
 
+// A removal as the documents give it works as written: systemctl's disable,
+// stop and enable take no pattern (systemd 252 refuses one), so no such
+// line hands them one.
+TEST(DocumentsTest, RemovalsHandSystemctlNoPattern) {
+  for (const char* name : {"README.md", "contrib/static/INSTALL.in", "man/quillory.1"}) {
+    const std::string text = document(name);
+    for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+      const std::string words = text.substr(line, text.find('\n', line) - line);
+      for (const char* verb : {"systemctl disable", "systemctl stop", "systemctl enable"}) {
+        const size_t at = words.find(verb);
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(words.find('*', at), std::string::npos) << name << ": " << words;
+      }
+      if (text.find('\n', line) == std::string::npos) break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillory

@@ -62,6 +62,28 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   EXPECT_TRUE(fs::exists(board.path / "TOP15.BBS"));
 }
 
+// The uninstall target takes away every file `cmake --install` put under
+// the prefix, and says so of each.
+TEST(InstallTest, UninstallLeavesNoFileUnderThePrefix) {
+  ScratchDir prefix;
+  const RunResult install =
+      runProgram(CMAKE_COMMAND, prefix.path.string(), {"--install", QUILLORY_BUILD_DIR, "--prefix", prefix.path.string()});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  ASSERT_TRUE(fs::exists(prefix.path / "bin/quillory"));
+  const RunResult uninstall =
+      runProgram(CMAKE_COMMAND, prefix.path.string(), {"--build", QUILLORY_BUILD_DIR, "--target", "uninstall"});
+  EXPECT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
+  EXPECT_NE(uninstall.out.find("-- removed " + (prefix.path / "bin/quillory").string() + "\n"), std::string::npos)
+      << uninstall.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.path)) {
+    if (!entry.is_directory()) left.push_back(entry.path().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(prefix.path / "share/doc/quillory"));
+  EXPECT_FALSE(fs::exists(prefix.path / "lib/systemd/system"));
+}
+
 // The service runs quillory where it was installed, whatever the prefix.
 TEST(InstallTest, ServiceRunsTheProgramUnderItsPrefix) {
   ScratchDir root;
