@@ -100,7 +100,11 @@ TEST(DocumentsTest, RemovalsHandSystemctlNoPattern) {
   for (const char* name : {"README.md", "contrib/static/INSTALL.in", "man/quillory.1"}) {
     const std::string text = document(name);
     for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
-      const std::string words = text.substr(line, text.find('\n', line) - line);
+      std::string words = text.substr(line, text.find('\n', line) - line);
+      // A shell's own expansions (${link##*/}) are no pattern handed on.
+      for (size_t open; (open = words.find("${")) != std::string::npos;) {
+        words.erase(open, words.find('}', open) == std::string::npos ? std::string::npos : words.find('}', open) - open + 1);
+      }
       for (const char* verb : {"systemctl disable", "systemctl stop", "systemctl enable"}) {
         const size_t at = words.find(verb);
         if (at == std::string::npos) continue;
