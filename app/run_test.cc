@@ -469,6 +469,8 @@ TEST_F(ConfigRunTest, NotesMeantAsSomethingElseAreWarnedOf) {
 TEST_F(ConfigRunTest, ColoursPushedBelowTheSeventhLineWriteNothing) {
   const std::string shifted = "the first seven lines are read by position: is a line missing or added above it?\n";
   const std::vector<std::string> colours = {"@X09", "@X0E", "@X0B", "@X0A"};
+  // Linux names the entry it found, Windows the path as written.
+  const std::string config = messagePaths(board, kOnWindows ? "QUILLORY.CFG" : "quillory.cfg", "QUILLORY.CFG");
   struct Case {
     size_t line;          // 4 to 7: where the blank line or the note goes
     std::string pushed;   // what is there
@@ -488,7 +490,7 @@ TEST_F(ConfigRunTest, ColoursPushedBelowTheSeventhLineWriteNothing) {
                               (c.pushed.empty() || c.pushed == "   " ? "is empty" : "is no colour code") +
                               ", where a colour code belongs, and line 8 is one; " + shifted +
                               "quillory: warning: line 8 of the configuration, \"@X0A\", is read as a note; " +
-                              shifted + "quillory: cannot use the configuration quillory.cfg (QUILLORY.CFG): line " +
+                              shifted + "quillory: cannot use the configuration " + config + ": line " +
                               line + " is out of place (see the warnings above); the first seven lines are read by "
                               "position, and no bulletin is written until they are in place\n");
     EXPECT_EQ(readFile(board.bulletinFile()), "last night's") << line;
@@ -554,6 +556,8 @@ TEST_F(ConfigRunTest, Utf16WithoutAMarkIsNamed) {
     little += std::string{c, '\0'};
     big += std::string{'\0', c};
   }
+  // Windows reads the name in its ANSI code page too, and shows it so.
+  const std::string name = kOnWindows ? "D\xC3\xA4mon" : "D" + shownCp437Text("\xE4") + "mon";
   for (const std::string& bytes : {little, big}) {
     writeFile(cfg(), bytes);
     const RunResult result = run();
@@ -561,8 +565,8 @@ TEST_F(ConfigRunTest, Utf16WithoutAMarkIsNamed) {
     EXPECT_EQ(result.err, "quillory: warning: the configuration looks like UTF-16 text without a byte-order mark (a NUL "
                           "at every other byte of its first line): its ASCII text is read, any other character is "
                           "not; save it as plain text (ANSI or UTF-8)\n"
-                          "quillory: warning: line 8 of the configuration leaves out \"D" +
-                              shownCp437Text("\xE4") + "mon\", but no record has that name\n");
+                          "quillory: warning: line 8 of the configuration leaves out \"" +
+                              name + "\", but no record has that name\n");
     EXPECT_EQ(readFile(board.bulletinFile()), expectedBulletin({}, {}, {}));
   }
 }
@@ -1001,8 +1005,9 @@ TEST_F(WindowsRunTest, NightlyJobInAFolderWithBlanks) {
     return job;
   };
   writeFile((board / "quillory-nightly.cmd").string(), jobFor(board));
-  const char* shell = std::getenv("ComSpec");
-  ASSERT_NE(shell, nullptr);
+  // Copied: a change of PATH below moves the environment's strings.
+  ASSERT_NE(std::getenv("ComSpec"), nullptr);
+  const std::string shell = std::getenv("ComSpec");
   const std::vector<std::string> args = {"/c", cp437FromWide((board / "quillory-nightly.cmd").wstring())};
   const RunResult good = runWindowsProgram(shell, dir.path, args);
   EXPECT_EQ(good.status, 0) << good.out << good.err;
