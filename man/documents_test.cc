@@ -93,6 +93,28 @@ TEST(DocumentsTest, ReadmesLinksLeadToItsHeadingsAndFiles) {
   EXPECT_GT(links, 8);
 }
 
+// The package's machine-readable copyright gives the licence of LICENSE,
+// word for word, as the Expat paragraph that Debian's tools know.
+TEST(DocumentsTest, PackagesCopyrightIsTheLicence) {
+  const std::string copyright = document("contrib/debian/copyright");
+  const std::string licence = document("LICENSE");
+  ASSERT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the Quillory developers\nLicense: Expat\n"), std::string::npos);
+  const size_t paragraph = copyright.find("\nLicense: Expat\n ");
+  ASSERT_NE(paragraph, std::string::npos);
+  // The paragraph's lines, their leading blank and " ." for an empty line undone.
+  std::string text;
+  for (size_t line = copyright.find('\n', paragraph + 1) + 1; line < copyright.size();) {
+    const size_t end = std::min(copyright.find('\n', line), copyright.size());
+    const std::string words = copyright.substr(line, end - line);
+    if (words.empty() || words.front() != ' ') break;
+    text += (words == " ." ? "" : words.substr(1)) + "\n";
+    line = end + 1;
+  }
+  const size_t body = licence.find("Permission is hereby granted");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(text, licence.substr(body));
+}
+
 // A removal as the documents give it works as written: systemctl's disable,
 // stop and enable take no pattern (systemd 252 refuses one), so no such
 // line hands them one.

@@ -25,7 +25,7 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   for (const char* program : {"bin/quillory", "bin/quillory-view"}) {
     EXPECT_EQ(access((prefix.path / program).c_str(), X_OK), 0) << program;
   }
-  for (const char* doc : {"README.md.gz", "QUILLORY.CFG", "copyright", "changelog.gz"}) {
+  for (const char* doc : {"README.md.gz", "examples/QUILLORY.CFG", "copyright", "changelog.gz"}) {
     EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory" / doc)) << doc;
   }
   for (const char* unit : {"quillory@.service", "quillory@.timer"}) {
@@ -54,6 +54,7 @@ TEST(InstallTest, ProgramsAndManualPagesUnderThePrefix) {
   EXPECT_NE(page.out.find("\\-\\-html"), std::string::npos);
   // The example board runs as it is, and the README's picture is beside it.
   EXPECT_TRUE(fs::exists(prefix.path / "share/doc/quillory/docs/sample-bulletin.png"));
+  EXPECT_FALSE(fs::exists(prefix.path / "share/doc/quillory/QUILLORY.CFG")) << "one sample configuration, the example's";
   ScratchDir board;
   fs::copy(prefix.path / "share/doc/quillory/examples", board.path, fs::copy_options::recursive);
   const RunResult example = runProgram((prefix.path / "bin/quillory").string(), board.path.string(), {"--quiet"});
