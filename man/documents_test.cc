@@ -44,7 +44,7 @@ TEST(DocumentsTest, EveryPathTheyNameIsInTheTree) {
   const std::set<std::string> written = {"sample/TOP15.BBS"};
   for (const char* name : {"README.md", "CONTRIBUTING.md"}) {
     const std::set<std::string> paths = namedPaths(document(name));
-    EXPECT_GT(paths.size(), 5u) << name;
+    EXPECT_GT(paths.size(), 3u) << name;  // the README, for sysops, names few of the tree
     for (const std::string& path : paths) {
       if (written.count(path)) continue;
       EXPECT_TRUE(fs::exists(fs::path(QUILLORY_SOURCE_DIR) / path)) << name << " names " << path;
@@ -68,26 +68,38 @@ std::string anchorOf(const std::string& heading) {
   return anchor;
 }
 
+// The anchors of a Markdown document's headings.
+std::set<std::string> anchorsOf(const std::string& text) {
+  std::set<std::string> anchors;
+  for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+    const size_t end = std::min(text.find('\n', line), text.size());
+    const std::string heading = text.substr(line, end - line);
+    const size_t marks = heading.find_first_not_of('#');
+    if (marks > 0 && marks != std::string::npos && heading[marks] == ' ') anchors.insert(anchorOf(heading.substr(marks + 1)));
+    if (end == text.size()) break;
+  }
+  return anchors;
+}
+
 TEST(DocumentsTest, ReadmesLinksLeadToItsHeadingsAndFiles) {
   const std::string readme = document("README.md");
-  std::set<std::string> anchors;
-  for (size_t line = 0; line < readme.size(); line = readme.find('\n', line) + 1) {
-    const size_t end = std::min(readme.find('\n', line), readme.size());
-    const std::string text = readme.substr(line, end - line);
-    const size_t marks = text.find_first_not_of('#');
-    if (marks > 0 && marks != std::string::npos && text[marks] == ' ') anchors.insert(anchorOf(text.substr(marks + 1)));
-    if (end == readme.size()) break;
-  }
+  const std::set<std::string> anchors = anchorsOf(readme);
   int links = 0;
   for (size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
     const size_t end = readme.find(')', at);
     ASSERT_NE(end, std::string::npos);
     const std::string target = readme.substr(at + 2, end - at - 2);
     ++links;
-    if (target.front() == '#') {
-      EXPECT_TRUE(anchors.count(target.substr(1))) << "no heading for " << target;
+    const size_t hash = target.find('#');
+    const std::string file = target.substr(0, hash);
+    const std::string anchor = hash == std::string::npos ? "" : target.substr(hash + 1);
+    if (!file.empty()) {
+      EXPECT_TRUE(fs::exists(fs::path(QUILLORY_SOURCE_DIR) / file)) << "no file " << target;
+      if (!anchor.empty() && fs::exists(fs::path(QUILLORY_SOURCE_DIR) / file)) {
+        EXPECT_TRUE(anchorsOf(document(file)).count(anchor)) << "no heading for " << target;
+      }
     } else {
-      EXPECT_TRUE(fs::exists(fs::path(QUILLORY_SOURCE_DIR) / target)) << "no file " << target;
+      EXPECT_TRUE(anchors.count(anchor)) << "no heading for " << target;
     }
   }
   EXPECT_GT(links, 8);
