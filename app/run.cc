@@ -135,14 +135,14 @@ FileIdentity scanUserFile(const RunContext& context, BoardPath usersPath, TopTab
     forms.push_back(formsOfExcludedName(name));
     if (forms.back().cp437) compared.push_back(*forms.back().cp437);
   }
-  ExcludedNames excluded = excludedNamesOf(compared);
+  ExcludedNames excluded(compared);
   scanRecords(users, context.site.nameMode, excluded, tables, spinner.frames);
   closeFile(users.file);
   // A misspelt name shows up the first night, twenty of them at the most.
   std::vector<std::string> unmatched;
   for (size_t i = 0; i < names.size(); ++i) {
     const ExcludedNameForms& form = forms[i];
-    if (wasMatched(excluded, names[i]) || (form.cp437 && wasMatched(excluded, *form.cp437))) continue;
+    if (excluded.wasMatched(names[i]) || (form.cp437 && excluded.wasMatched(*form.cp437))) continue;
     const bool maybeAnsi = form.notUtf8 && !context.site.looksUtf16;
     unmatched.push_back("line " + std::to_string(context.site.excludedLines[i]) +
                         " of the configuration leaves out \"" + form.shown + "\", but no record has that name" +

@@ -65,17 +65,17 @@ void measure(const char* label, const std::vector<std::string>& names, const std
   ExcludedNames excluded;
   // The crowded build under its own multiplier takes seconds: once is enough.
   for (int round = 0; round < (fixed ? 1 : 5); ++round) {
-    builds.push_back(secondsOf([&] { excluded = fixed ? quillory::excludedNamesOf(names, kFixed) : quillory::excludedNamesOf(names); }));
+    builds.push_back(secondsOf([&] { excluded = fixed ? ExcludedNames(names, kFixed) : ExcludedNames(names); }));
     size_t found = 0;
     passes.push_back(secondsOf([&] {
       for (size_t at = 0; at < records.size(); at += quillory::kUserRecordSize) {
-        found += quillory::isExcluded(excluded, quillory::UserRecord{records.data() + at});
+        found += excluded.leavesOut(quillory::UserRecord{records.data() + at});
       }
     }));
     if (found != records.size() / quillory::kUserRecordSize) std::fprintf(stderr, "quillory-bench-names: a name was missed\n");
   }
   std::printf("%-44s build %8.4f s   look up %8.4f s   slots stepped %zu\n", label, median(builds), median(passes),
-              excluded.buildSteps);
+              excluded.stepsToBuild());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   // A fixed multiplier, so that an input always takes the same paths.
-  ExcludedNames excluded = excludedNamesOf(names, 0x9E3779B97F4A7C15ull);
+  ExcludedNames excluded(names, 0x9E3779B97F4A7C15ull);
   std::vector<bool> seen(names.size(), false);
   // Records: the remaining bytes, each 1024-byte record filled from them.
   std::string record(kUserRecordSize, '\0');
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    check(isExcluded(excluded, UserRecord{record.data()}) == expected);
-    for (size_t i = 0; i < names.size(); ++i) check(wasMatched(excluded, names[i]) == seen[i]);
+    check(excluded.leavesOut(UserRecord{record.data()}) == expected);
+    for (size_t i = 0; i < names.size(); ++i) check(excluded.wasMatched(names[i]) == seen[i]);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace quillory {
 
@@ -69,9 +70,50 @@ void placeBorrowedOffer(TopTable& table, std::string_view name, std::int32_t val
   }
 }
 
+void placeBorrowedOffers(TopTable& table, std::span<const BorrowedOffer> highestFirst) {
+  // An offer goes above a table entry exactly when it exceeds the entry's
+  // stored value (the offer's float is exact); else the entry, offered
+  // earlier, stays above it. The m-th offer placed takes the name storage
+  // of the entry m places from the end, which drops out.
+  std::array<float, kTopSlots> values;
+  std::array<std::uint8_t, kTopSlots> nameOf;
+  size_t slot = 0;
+  size_t fromTable = 0;
+  size_t m = 0;
+  const auto placeOffer = [&] {
+    const BorrowedOffer& offer = highestFirst[m];
+    const std::uint8_t freed = table.nameOf[kTopSlots - 1 - m++];
+    TopTable::NameBytes& stored = table.names[freed];
+    stored.length = static_cast<std::uint8_t>(std::min(offer.name.size(), kMaxNameLength));
+    stored.borrowed = offer.name.data();
+    values[slot] = static_cast<float>(offer.value);
+    nameOf[slot++] = freed;
+  };
+  const auto keepEntry = [&] {
+    values[slot] = table.values[fromTable];
+    nameOf[slot++] = table.nameOf[fromTable++];
+  };
+  // The offers above the table's first entry, as on a board whose counters
+  // rise, are compared with no other.
+  const size_t offers = std::min(highestFirst.size(), size_t{kTopSlots});
+  while (m < offers && static_cast<float>(highestFirst[m].value) > table.values[0]) placeOffer();
+  while (slot < kTopSlots) {
+    if (m < offers && static_cast<float>(highestFirst[m].value) > table.values[fromTable]) {
+      placeOffer();
+    } else {
+      keepEntry();
+    }
+  }
+  std::memcpy(table.values.data(), values.data(), sizeof values);
+  std::memcpy(table.nameOf.data(), nameOf.data(), sizeof nameOf);
+  table.entryBar = static_cast<std::int64_t>(table.values[kTopSlots - 1]) + 1;
+}
+
 void keepNames(TopTable& table) {
   for (TopTable::NameBytes& stored : table.names) {
-    if (stored.borrowed != nullptr) copyName(stored, {stored.borrowed, stored.length});
+    // A copy of known size, which the compiler makes a few moves; the bytes
+    // past the name's length are never read.
+    if (stored.borrowed != nullptr) std::memcpy(stored.bytes.data(), std::exchange(stored.borrowed, nullptr), kMaxNameLength);
   }
 }
 

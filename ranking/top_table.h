@@ -3,6 +3,7 @@
 #include <array>
 #include <cfloat>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace quillory {
@@ -55,10 +56,23 @@ using TopTables = std::array<TopTable, kRankCategoryCount>;
 // than 60 bytes keeps its first 60.
 void placeOffer(TopTable& table, std::string_view name, std::int32_t value);
 // The same, but the name is only pointed to, not copied: it must stay as it
-// is until keepNames(table). The pass gives the names of a chunk this way and
-// copies only those still in the table when the chunk is done.
+// is until keepNames(table), and 60 bytes from its start must be readable (a
+// record's name field), which keepNames copies whole. The pass gives the
+// names of a chunk this way and copies only those still in the table when
+// the chunk is done.
 void placeBorrowedOffer(TopTable& table, std::string_view name, std::int32_t value);
 void keepNames(TopTable& table);
+
+// A candidate whose name is only pointed to, as placeBorrowedOffer takes it.
+struct BorrowedOffer {
+  std::string_view name;
+  std::int32_t value;
+};
+// Places offers exactly as placeBorrowedOffer would, one after another in
+// the order given, for offers given highest value first (equal values in
+// the order they were offered), each value a whole float of its own (from 1
+// to 2^24): in one merge of the two ordered lists, at most 15 steps.
+void placeBorrowedOffers(TopTable& table, std::span<const BorrowedOffer> highestFirst);
 
 // Offers a candidate to the table; one that does not exceed slot 15 costs
 // this one integer comparison and changes nothing.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,41 @@ TEST(TopTableTest, MatchesAStableSortOfTheOffers) {
     std::stable_sort(offers.begin(), offers.end(), [](const Slot& a, const Slot& b) { return a.value > b.value; });
     if (offers.size() > kTopSlots) offers.resize(kTopSlots);
     expectSlots(table, expected(offers), named("round ", round));
+    if (HasFailure()) break;
+  }
+}
+
+// Offers placed in one merge land as they do placed one by one: on tables
+// filled in part or whole, with values tied within the offers and with the
+// table's entries. Names are 60 readable bytes, as a record's field is.
+TEST(TopTableTest, OffersMergedAtOnceLandAsOneByOne) {
+  std::mt19937 random(7);
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back(named("u", i) + std::string(60, '\0'));
+  const auto nameOf = [&names](size_t k) { return std::string_view(names[k].data(), names[k].find('\0')); };
+  for (int round = 0; round < 2000; ++round) {
+    const int range = 1 + static_cast<int>(random() % 40);
+    TopTable merged;
+    TopTable oneByOne;
+    for (int i = static_cast<int>(random() % 30); i-- > 0;) {
+      const int value = 1 + static_cast<int>(random() % static_cast<unsigned>(range));
+      offer(merged, nameOf(static_cast<size_t>(i)), value);
+      offer(oneByOne, nameOf(static_cast<size_t>(i)), value);
+    }
+    std::vector<BorrowedOffer> offers;
+    for (int i = static_cast<int>(random() % 16); i-- > 0;) {
+      offers.push_back({nameOf(30 + offers.size()), 1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(range))});
+    }
+    std::stable_sort(offers.begin(), offers.end(), [](const BorrowedOffer& a, const BorrowedOffer& b) { return a.value > b.value; });
+    placeBorrowedOffers(merged, offers);
+    for (const BorrowedOffer& o : offers) offerBorrowed(oneByOne, o.name, o.value);
+    keepNames(merged);
+    keepNames(oneByOne);
+    for (int slot = 1; slot <= kTopSlots; ++slot) {
+      EXPECT_EQ(entry(merged, slot).value, entry(oneByOne, slot).value) << "round " << round << ", slot " << slot;
+      EXPECT_EQ(entry(merged, slot).name, entry(oneByOne, slot).name) << "round " << round << ", slot " << slot;
+    }
+    EXPECT_EQ(merged.entryBar, oneByOne.entryBar) << "round " << round;
     if (HasFailure()) break;
   }
 }

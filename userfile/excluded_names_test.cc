@@ -14,7 +14,7 @@ namespace {
 using namespace quillory::testing;
 
 TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
-  ExcludedNames excluded = excludedNamesOf({"The Sysop", "guest", "\x8E" "mile", "Ann "});
+  ExcludedNames excluded({"The Sysop", "guest", "\x8E" "mile", "Ann "});
   const struct {
     std::string label;
     std::string fullName;
@@ -35,13 +35,13 @@ TEST(ExcludedNamesTest, FullNameOrAliasFoldingOnlyAsciiLetters) {
   };
   for (const auto& c : cases) {
     const std::string record = UserFileBuilder().addRecord(c.fullName, c.alias, {}).bytes;
-    EXPECT_EQ(isExcluded(excluded, UserRecord{record.data()}), c.left) << c.label;
+    EXPECT_EQ(excluded.leavesOut(UserRecord{record.data()}), c.left) << c.label;
   }
   const std::string sysop = UserFileBuilder().addRecord("The Sysop", "", {}).bytes;
-  ExcludedNames none = excludedNamesOf({});
-  EXPECT_FALSE(isExcluded(none, UserRecord{sysop.data()}));
-  ExcludedNames tooLong = excludedNamesOf({std::string(61, 'x')});
-  EXPECT_FALSE(isExcluded(tooLong, UserRecord{sysop.data()}));
+  ExcludedNames none(std::vector<std::string>{});
+  EXPECT_FALSE(none.leavesOut(UserRecord{sysop.data()}));
+  ExcludedNames tooLong({std::string(61, 'x')});
+  EXPECT_FALSE(tooLong.leavesOut(UserRecord{sysop.data()}));
 }
 
 // The quick tests look at a field's first bytes, and at more of a long
@@ -59,7 +59,7 @@ TEST(ExcludedNamesTest, NamesOfEveryLengthAfterAnyBytes) {
   const std::vector<std::vector<std::string>> sets = {
       names, {names.begin(), names.begin() + 7}, {names.begin() + 7, names.end()}};
   for (const std::vector<std::string>& set : sets) {
-    ExcludedNames excluded = excludedNamesOf(set);
+    ExcludedNames excluded(set);
     for (const std::string& name : set) {
       std::string upper = name;
       for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
@@ -67,13 +67,34 @@ TEST(ExcludedNamesTest, NamesOfEveryLengthAfterAnyBytes) {
         std::string record = UserFileBuilder().addRecord("", upper, {}).bytes;
         std::fill(record.begin() + kAliasOffset + name.size() + 1, record.begin() + kAliasOffset + kNameFieldSize,
                   garbage);
-        EXPECT_TRUE(isExcluded(excluded, UserRecord{record.data()})) << name << " then " << int(garbage);
+        EXPECT_TRUE(excluded.leavesOut(UserRecord{record.data()})) << name << " then " << int(garbage);
         std::string other = name;
         other.back() = other.back() == 'q' ? 'r' : 'q';
         const std::string near = UserFileBuilder().addRecord(other, "", {}).bytes;
-        EXPECT_FALSE(isExcluded(excluded, UserRecord{near.data()})) << other;
+        EXPECT_FALSE(excluded.leavesOut(UserRecord{near.data()})) << other;
       }
     }
+  }
+}
+
+// Short and long names that share their first bytes (one row of the first
+// test for both kinds), none on the board at first: each is found only by
+// its own record, and the names seen are told apart from those still unseen.
+TEST(ExcludedNamesTest, UnseenNamesOfBothKindsSharingTheirFirstBytes) {
+  const std::vector<std::string> names = {"Gue", "Guest", "Guest Accou", "Guest Account", "Guest Account Two",
+                                          "New User Account", "New", "New User Acc"};
+  ExcludedNames excluded(names);
+  const std::string near[] = {"Gu", "Guests", "Guest Accoun", "Guest Account Tw", "New User Account!", "Ne", "New "};
+  for (const std::string& other : near) {
+    const std::string record = UserFileBuilder().addRecord(other, other, {}).bytes;
+    EXPECT_FALSE(excluded.leavesOut(UserRecord{record.data()})) << other;
+  }
+  EXPECT_FALSE(excluded.allSeen());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string record = UserFileBuilder().addRecord("Someone", names[i], {}).bytes;
+    EXPECT_TRUE(excluded.leavesOut(UserRecord{record.data()})) << names[i];
+    for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(excluded.wasMatched(names[k]), k <= i) << names[i] << ", " << names[k];
+    EXPECT_EQ(excluded.allSeen(), i + 1 == names.size()) << names[i];
   }
 }
 
@@ -91,16 +112,16 @@ TEST(ExcludedNamesTest, NamesMadeToCrowdOneSlotAreBuiltInLinearTime) {
   for (std::uint64_t i = 0; crowded.size() < kNames && i < 20'000'000; ++i) {
     std::string name = std::to_string(i) + " Guest";
     if (plain.size() < kNames) plain.push_back(name);
-    if ((prefixKeyOf(name) * kFixed) >> (64 - slotBits) == 0) crowded.push_back(std::move(name));
+    if ((ExcludedNames::prefixKeyOf(name) * kFixed) >> (64 - slotBits) == 0) crowded.push_back(std::move(name));
   }
   ASSERT_EQ(crowded.size(), kNames);
   // Under the fixed hash they crowd it: each new name steps over the others.
-  EXPECT_GE(excludedNamesOf(crowded, kFixed).buildSteps, kNames * kNames / 4);
-  ExcludedNames drawn = excludedNamesOf(crowded);
-  EXPECT_LE(drawn.buildSteps, 2 * excludedNamesOf(plain).buildSteps + kNames);
+  EXPECT_GE(ExcludedNames(crowded, kFixed).stepsToBuild(), kNames * kNames / 4);
+  ExcludedNames drawn(crowded);
+  EXPECT_LE(drawn.stepsToBuild(), 2 * ExcludedNames(plain).stepsToBuild() + kNames);
   for (const std::string& name : {crowded.front(), crowded.back()}) {
     const std::string record = UserFileBuilder().addRecord(name, "x", {}).bytes;
-    EXPECT_TRUE(isExcluded(drawn, UserRecord{record.data()})) << name;
+    EXPECT_TRUE(drawn.leavesOut(UserRecord{record.data()})) << name;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <bit>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,109 +77,155 @@ bool couldEnter(UserRecord record, const TopTables& tables) {
          downloadKilobytes(record) >= tableOf(tables, RankCategory::MegsDownloaded).entryBar;
 }
 
-// The records of a block that may enter some table, in file order, with
-// their names, which stay in the caller's buffer until the block is done.
-// Once every excluded name has been seen, a candidate is looked up in them
-// only if it would stay in some table or push another out: on a board where
-// every record is a candidate, most never are.
+// The records of a block that may enter some table, in file order: each
+// one's six values, table by table, and its name, which stays in the
+// caller's buffer until the block is done. Left as it is between blocks:
+// only the first `count` of each are read.
 struct Candidates {
   static constexpr size_t kMax = 128;
-  enum Exclusion : std::uint8_t { kNotLookedUp, kIn, kExcluded };
-  std::array<UserRecord, kMax> records{};
-  std::array<std::string_view, kMax> names;
-  std::array<Exclusion, kMax> exclusion;
-  size_t count = 0;
-  size_t lookedUpBefore = 0;  // the candidates before this one were looked up as they came
+  std::array<std::array<std::int32_t, kMax>, kRankCategoryCount> values;
+  std::array<const char*, kMax> names;
+  std::array<std::uint8_t, kMax> nameLengths;
+  size_t count;
 
+  void add(UserRecord record, std::string_view name) {
+    const size_t at = count;
+    values[0][at] = calls(record);
+    values[1][at] = uploads(record);
+    values[2][at] = downloads(record);
+    values[3][at] = messages(record);
+    values[4][at] = uploadKilobytes(record);
+    values[5][at] = downloadKilobytes(record);
+    names[at] = name.data();
+    nameLengths[at] = static_cast<std::uint8_t>(name.size());
+    count = at + 1;
+  }
 };
 
-// Whether candidate `j` of the block is not excluded, looked up at most once.
-bool isIn(Candidates& block, size_t j, ExcludedNames& excluded) {
-  if (block.exclusion[j] == Candidates::kNotLookedUp) {
-    block.exclusion[j] = isExcluded(excluded, block.records[j]) ? Candidates::kExcluded : Candidates::kIn;
+// Up to 15 offers of a block, highest value first: filled from the block's
+// end, so each offer taken is earlier than every one held. Equal values are
+// kept in the order they came (the latest first), so that ties cost no
+// moves; inOrder() then puts the earliest of each first, as the table does.
+// Once full, an offer equal to the least is not taken, and the least's
+// offers are chosen again from the block when some of them were left out.
+struct BlockTop {
+  std::array<BorrowedOffer, kTopSlots> offers;
+  size_t count = 0;
+  bool ties = false;          // some values are held more than once
+  bool leastLeftOut = false;  // some offer of the least's value may not be held
+
+  bool full() const { return count == kTopSlots; }
+  std::int32_t least() const { return offers[count - 1].value; }
+  // When full, only for an offer above least(), which drops the last.
+  void addEarlier(BorrowedOffer offer) {
+    // The one dropped may share the least's value: its offers are then chosen again.
+    leastLeftOut |= full();
+    size_t at = full() ? kTopSlots - 1 : count++;
+    for (; at > 0 && offers[at - 1].value < offer.value; --at) offers[at] = offers[at - 1];
+    offers[at] = offer;
+    ties |= at > 0 && offers[at - 1].value == offer.value;
   }
-  return block.exclusion[j] == Candidates::kIn;
+  // Each run of equal values earliest first, and the least's slots given to
+  // its earliest offers in the block when some were left out.
+  void putInOrder(std::span<const std::int32_t> values, auto nameAt) {
+    for (size_t first = 0, end; ties && first < count; first = end) {
+      for (end = first + 1; end < count && offers[end].value == offers[first].value;) ++end;
+      std::reverse(offers.begin() + static_cast<std::ptrdiff_t>(first), offers.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    if (!leastLeftOut) return;
+    size_t slot = count;
+    while (slot > 0 && offers[slot - 1].value == least()) --slot;
+    for (size_t j = 0; slot < count; ++j) {
+      if (values[j] == least()) offers[slot++] = {nameAt(j), values[j]};
+    }
+  }
+};
+
+// How many of the first `end` values there are up to the last one that is
+// at least `bar` (from 1), that one included: 0 when none is. Most of a
+// block's values are below the bar, and are passed over eight at a time.
+inline size_t throughLastAtLeast(const std::int32_t* values, size_t end, std::int64_t bar) {
+  if (bar > std::numeric_limits<std::int32_t>::max()) return 0;
+  const auto least = static_cast<std::int32_t>(bar);
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi32(least - 1);
+  for (; end >= 8; end -= 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + end - 8));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + end - 4));
+    const __m128i atLeast = _mm_packs_epi32(_mm_cmpgt_epi32(low, below), _mm_cmpgt_epi32(high, below));
+    if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(atLeast))) {
+      return end - 8 + static_cast<size_t>(std::bit_width(marks)) / 2;
+    }
+  }
+#endif
+  while (end > 0 && values[end - 1] < least) --end;
+  return end;
 }
 
+// Values below this are whole floats of their own: a float holds every
+// whole number up to 2^24 exactly.
+constexpr std::int64_t kExactFloats = std::int64_t{1} << 24;
+
+// One table's offers of a block, but for those that cannot be in the table
+// when the block is done. A later offer lands above an earlier one exactly
+// when its value exceeds the earlier one's stored float, so an offer that at
+// least 15 later ones of the block exceed so is pushed out by them, and so
+// is everything it would have pushed out: leaving it out changes nothing but
+// the work. The block is looked at from its end, and most of its values are
+// passed over against the table's bar or, once 15 later ones are held, the
+// least of them (where that is exact). Where every value is exact, the
+// block's top fifteen are merged into the table at once; else the offers
+// that stay are placed one by one, in file order.
 template <RankCategory category>
-std::int32_t valueOf(UserRecord record) {
-  if constexpr (category == RankCategory::Calls) return calls(record);
-  if constexpr (category == RankCategory::Uploads) return uploads(record);
-  if constexpr (category == RankCategory::Downloads) return downloads(record);
-  if constexpr (category == RankCategory::Messages) return messages(record);
-  if constexpr (category == RankCategory::MegsUploaded) return uploadKilobytes(record);
-  if constexpr (category == RankCategory::MegsDownloaded) return downloadKilobytes(record);
-}
-
-// One table's offers of a block, in file order, but for those that cannot be
-// in the table when the block is done. A later offer lands above an earlier
-// one exactly when its value exceeds the earlier one's stored float, so an
-// offer that at least 15 later ones of the block exceed so is pushed out by
-// them, and so is everything it would have pushed out: leaving it out
-// changes nothing but the work.
-template <RankCategory category, bool kLookUp>
-void offerBlock(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
-  TopTable& table = tableOf(tables, category);
-  // The offers that are kept, last first, with their values.
+void offerBlock(TopTable& table, const Candidates& block) {
+  const std::int32_t* values = block.values[static_cast<size_t>(category) - 1].data();
+  // The offers that stay, last first.
   std::array<std::uint8_t, Candidates::kMax> kept;
-  std::array<std::int32_t, Candidates::kMax> keptValues;
   size_t keptCount = 0;
-  // The 15 largest values offered after the one looked at, smallest first.
-  std::array<std::int32_t, kTopSlots> later;
-  size_t laterCount = 0;
-  const auto smallestFirst = std::greater<std::int32_t>();
-  for (size_t j = block.count; j-- > 0;) {
-    const std::int32_t value = valueOf<category>(block.records[j]);
-    // Below the table's bar now, it is below it at any later time.
-    if (value < table.entryBar) continue;
-    const bool full = laterCount == kTopSlots;
-    const bool staysIn = !full || !(later[0] > storedValue(value));
-    const bool pushesOut = full && value > later[0];
-    // An offer that neither stays nor pushes another out changes nothing.
-    if (!staysIn && !pushesOut) continue;
-    if constexpr (kLookUp) {
-      if (!isIn(block, j, excluded)) continue;
+  BlockTop top;
+  // Below this an offer changes nothing: it is under the table's bar, or 15
+  // later ones of the block exceed its stored float.
+  std::int64_t skipBelow = table.entryBar;
+  const auto nameAt = [&block](size_t j) { return std::string_view(block.names[j], block.nameLengths[j]); };
+  for (size_t end = block.count; end > 0;) {
+    if (values[end - 1] < skipBelow && (end = throughLastAtLeast(values, end - 1, skipBelow)) == 0) break;
+    const size_t j = --end;
+    const std::int32_t value = values[j];
+    // Whether 15 later ones of the block exceed its stored float.
+    const auto pushedOut = [&] { return top.full() && top.least() > storedValue(value); };
+    if (top.full() && value <= top.least()) {
+      // It pushes none of the 15 out.
+      top.leastLeftOut |= value == top.least();
+      if (!pushedOut()) kept[keptCount++] = static_cast<std::uint8_t>(j);
+      continue;
     }
-    if (staysIn) {
-      kept[keptCount] = static_cast<std::uint8_t>(j);
-      keptValues[keptCount++] = value;
-    }
-    if (!full) {
-      later[laterCount++] = value;
-      std::push_heap(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(laterCount), smallestFirst);
-    } else if (pushesOut) {
-      std::pop_heap(later.begin(), later.end(), smallestFirst);
-      later[kTopSlots - 1] = value;
-      std::push_heap(later.begin(), later.end(), smallestFirst);
-    }
+    if (!pushedOut()) kept[keptCount++] = static_cast<std::uint8_t>(j);
+    top.addEarlier({nameAt(j), value});
+    if (top.full()) skipBelow = std::max(table.entryBar, std::min<std::int64_t>(top.least(), kExactFloats));
   }
-  while (keptCount-- > 0) offerBorrowed(table, block.names[kept[keptCount]], keptValues[keptCount]);
-}
-
-template <bool kLookUp>
-void offerAll(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
-  offerBlock<RankCategory::Calls, kLookUp>(tables, block, excluded);
-  offerBlock<RankCategory::Uploads, kLookUp>(tables, block, excluded);
-  offerBlock<RankCategory::Downloads, kLookUp>(tables, block, excluded);
-  offerBlock<RankCategory::Messages, kLookUp>(tables, block, excluded);
-  offerBlock<RankCategory::MegsUploaded, kLookUp>(tables, block, excluded);
-  offerBlock<RankCategory::MegsDownloaded, kLookUp>(tables, block, excluded);
+  if (top.count == 0) return;
+  if (top.offers[0].value <= kExactFloats) {
+    top.putInOrder(std::span(values, block.count), nameAt);
+    placeBorrowedOffers(table, std::span(top.offers.data(), top.count));
+    return;
+  }
+  while (keptCount-- > 0) {
+    const std::uint8_t j = kept[keptCount];
+    offerBorrowed(table, nameAt(j), values[j]);
+  }
 }
 
 // Out of line: a block is offered once per 128 candidates, and inlined here
 // it would crowd the per-record loop's registers.
-[[gnu::noinline]] void offerCandidates(TopTables& tables, Candidates& block, ExcludedNames& excluded) {
+[[gnu::noinline]] void offerCandidates(TopTables& tables, Candidates& block) {
   if (block.count == 0) return;
-  if (anyExcludedNames(excluded) && block.lookedUpBefore < block.count) {
-    std::fill_n(block.exclusion.begin(), block.lookedUpBefore, Candidates::kIn);
-    std::fill(block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.lookedUpBefore),
-              block.exclusion.begin() + static_cast<std::ptrdiff_t>(block.count), Candidates::kNotLookedUp);
-    offerAll<true>(tables, block, excluded);
-  } else {
-    offerAll<false>(tables, block, excluded);
-  }
+  offerBlock<RankCategory::Calls>(tableOf(tables, RankCategory::Calls), block);
+  offerBlock<RankCategory::Uploads>(tableOf(tables, RankCategory::Uploads), block);
+  offerBlock<RankCategory::Downloads>(tableOf(tables, RankCategory::Downloads), block);
+  offerBlock<RankCategory::Messages>(tableOf(tables, RankCategory::Messages), block);
+  offerBlock<RankCategory::MegsUploaded>(tableOf(tables, RankCategory::MegsUploaded), block);
+  offerBlock<RankCategory::MegsDownloaded>(tableOf(tables, RankCategory::MegsDownloaded), block);
   block.count = 0;
-  block.lookedUpBefore = 0;
 }
 
 }  // namespace
@@ -195,21 +241,18 @@ char frameAfter(std::uint64_t characters) {
 
 namespace {
 
-// The pass over records, made for the kinds of excluded names there are
-// (kNoNames, kShortNames, kLongNames or both), so that a record's quick
-// tests look only at the tables there are.
-template <unsigned kKinds>
+// The pass over records, made for a board with excluded names or one
+// without, so that a record's quick tests are only those there are.
+template <bool kAnyNames>
 size_t offerRecordsAs(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                       TopTables& tables) {
   const size_t count = records.size() / kUserRecordSize;
   // The name mode is the same for every record: its field is chosen once.
   const size_t nameOffset = usesAlias(nameMode) ? kAliasOffset : kFullNameOffset;
   Candidates block;
+  block.count = 0;
   bool anyOffered = false;  // some name of `records` may be in a table
   size_t offered = count;
-  // Held here, as the tables, so that the loop need not read them anew.
-  bool unseen = excluded.unmatched != 0;  // some excluded name is not seen yet
-  const FirstTest firstTest = firstTestOf(excluded);
   for (size_t i = 0; i < count; ++i) {
     const char* record = records.data() + i * kUserRecordSize;
     const std::optional<std::string_view> name = nameInField(record + nameOffset);
@@ -219,35 +262,23 @@ size_t offerRecordsAs(std::string_view records, std::string_view nameMode, Exclu
     }
     const UserRecord user{record};
     // A record that enters no table changes nothing, excluded or not: it is
-    // looked up only while some excluded name has not been seen, for the
+    // asked of only while some excluded name has not been seen, for the
     // warning about names that match no one. The bars only rise, so one
     // that cannot enter now never will within the block.
     if (!couldEnter(user, tables)) {
-      if (!unseen) continue;
-      if (const unsigned fields = fieldsMayBeExcludedAs<kKinds>(excluded, user, firstTest)) {
-        isExcludedByName(excluded, user, fields);
-        unseen = excluded.unmatched != 0;
+      if constexpr (kAnyNames) {
+        if (!excluded.allSeen()) excluded.leavesOut(user);
       }
       continue;
     }
-    // While some name is unseen every candidate is looked up now, so that
-    // the warning is right; after that, only the candidates that matter.
-    if (unseen) {
-      const unsigned fields = fieldsMayBeExcludedAs<kKinds>(excluded, user, firstTest);
-      const bool left = fields != 0 && isExcludedByName(excluded, user, fields);
-      unseen = excluded.unmatched != 0;
-      if (left) continue;
-      block.lookedUpBefore = block.count + 1;
+    if constexpr (kAnyNames) {
+      if (excluded.leavesOut(user)) continue;
     }
-    block.records[block.count] = user;
-    block.names[block.count] = *name;
+    block.add(user, *name);
     anyOffered = true;
-    if (++block.count == Candidates::kMax) {
-      offerCandidates(tables, block, excluded);
-      unseen = excluded.unmatched != 0;
-    }
+    if (block.count == Candidates::kMax) offerCandidates(tables, block);
   }
-  offerCandidates(tables, block, excluded);
+  offerCandidates(tables, block);
   if (anyOffered) keepAllNames(tables);
   return offered;
 }
@@ -256,16 +287,8 @@ size_t offerRecordsAs(std::string_view records, std::string_view nameMode, Exclu
 
 size_t offerRecords(std::string_view records, std::string_view nameMode, ExcludedNames& excluded,
                     TopTables& tables) {
-  switch (excluded.kinds) {
-    case kShortNames:
-      return offerRecordsAs<kShortNames>(records, nameMode, excluded, tables);
-    case kLongNames:
-      return offerRecordsAs<kLongNames>(records, nameMode, excluded, tables);
-    case kShortNames | kLongNames:
-      return offerRecordsAs<kShortNames | kLongNames>(records, nameMode, excluded, tables);
-    default:
-      return offerRecordsAs<kNoNames>(records, nameMode, excluded, tables);
-  }
+  if (excluded.empty()) return offerRecordsAs<false>(records, nameMode, excluded, tables);
+  return offerRecordsAs<true>(records, nameMode, excluded, tables);
 }
 
 UserFile openUserFile(InputFile file) {

@@ -154,7 +154,7 @@ TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
     const UserFile file = openUserFile(openForReading({dir.file("users.dat")}, "the user file"));
     TopTables tables;
     FrameCount frames;
-    ExcludedNames excluded = excludedNamesOf(board.excluded);
+    ExcludedNames excluded(board.excluded);
     scanRecords(file, "", excluded, tables, frames.sink);
     for (size_t t = 0; t < reference.tables.size(); ++t) {
       for (int slot = 1; slot <= kTopSlots; ++slot) {
@@ -165,6 +165,50 @@ TEST(ScanRecordsTest, MatchesAPlainPassWhereEveryRecordIsACandidate) {
       }
     }
   }
+}
+
+// Many small boards whose values come from a few, so that blocks are full of
+// ties and of runs: values tied within and across blocks, at the tables'
+// bars, on both sides of a float's precision, rising and falling in steps.
+TEST(ScanRecordsTest, MatchesAPlainPassOnBoardsOfFewValues) {
+  std::mt19937 random(1994);
+  const std::int32_t few[] = {1, 2, 3, 7, 1000, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, (1 << 24) + 3,
+                              (1 << 25) + 1, 2147483647};
+  const auto pick = [&] { return few[random() % std::size(few)]; };
+  int boards = 0;
+  for (; boards < 300; ++boards) {
+    const int count = 1 + static_cast<int>(random() % 700);
+    const int step = 1 + static_cast<int>(random() % 40);  // records a value lasts, for steps
+    const int shape = boards % 3;
+    UserFileBuilder users;
+    std::vector<std::string> excluded;
+    if (boards % 5 == 0) excluded = {"user 3", "USER 17", "nobody"};
+    for (int i = 0; i < count; ++i) {
+      const auto value = [&](int k) {
+        if (shape == 0) return pick();
+        const std::int32_t level = (i / step + k) % 7;
+        return shape == 1 ? few[level] : few[6 - level];
+      };
+      const Counters c{static_cast<std::int32_t>(random() % 4), value(0), value(1), value(2), value(3), value(4)};
+      users.addRecord("user " + std::to_string(random() % 60), "", c);
+    }
+    const PlainPass reference = plainPass(users.bytes, "", excluded);
+    TopTables tables;
+    ExcludedNames names(excluded);
+    // In chunks, as the pass reads them.
+    for (size_t at = 0; at < users.bytes.size(); at += kRecordsPerRead * kUserRecordSize) {
+      offerRecords(std::string_view(users.bytes).substr(at, kRecordsPerRead * kUserRecordSize), "", names, tables);
+    }
+    for (size_t t = 0; t < reference.tables.size(); ++t) {
+      for (int slot = 1; slot <= kTopSlots; ++slot) {
+        const TopEntry got = entry(tables[t], slot);
+        const auto& want = reference.tables[t].slots[static_cast<size_t>(slot - 1)];
+        ASSERT_EQ(got.value, want.first) << "board " << boards << ", table " << t + 1 << ", slot " << slot;
+        ASSERT_EQ(got.name, want.second) << "board " << boards << ", table " << t + 1 << ", slot " << slot;
+      }
+    }
+  }
+  EXPECT_EQ(boards, 300);
 }
 
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {

@@ -90,15 +90,15 @@ TEST(OfferRecordsTest, ExcludedRecordsChangeNoTable) {
   const std::string records = oneRecord("The Sysop", "sysop", {.calls = 900}) + oneRecord("Ann", "", {.calls = 3}) +
                               oneRecord("guest", std::string(61, 'x'), {.calls = 5});
   TopTables tables;
-  ExcludedNames excluded = excludedNamesOf({"SYSOP", "Guest", "Nobody"});
+  ExcludedNames excluded(std::vector<std::string>{"SYSOP", "Guest", "Nobody"});
   EXPECT_EQ(offerRecords(records, "", excluded, tables), 3u);
-  EXPECT_TRUE(wasMatched(excluded, "sysop"));  // by the alias of a record
-  EXPECT_TRUE(wasMatched(excluded, "GUEST"));
-  EXPECT_FALSE(wasMatched(excluded, "Nobody"));
+  EXPECT_TRUE(excluded.wasMatched("sysop"));  // by the alias of a record
+  EXPECT_TRUE(excluded.wasMatched("GUEST"));
+  EXPECT_FALSE(excluded.wasMatched("Nobody"));
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 1).name, "Ann");
   EXPECT_EQ(entry(tableOf(tables, RankCategory::Calls), 2).value, 0.0f);
   // The chosen name field must still end in a NUL.
-  ExcludedNames guest = excludedNamesOf({"guest"});
+  ExcludedNames guest(std::vector<std::string>{"guest"});
   EXPECT_EQ(offerRecords(records, "ALIAS", guest, tables), 2u);
 }
 
@@ -112,10 +112,10 @@ TEST(HoleTest, ZeroRecordsChangeNoTableAndMatchNoName) {
                                     oneRecord("Ann", "a", {.calls = -5, .messages = 2})}) {
     for (const std::string& nameMode : {std::string(), std::string("ALIAS")}) {
       TopTables tables;
-      ExcludedNames excluded = excludedNamesOf({"Ann", "a", " "});
+      ExcludedNames excluded(std::vector<std::string>{"Ann", "a", " "});
       offerRecords(before, nameMode, excluded, tables);
       const TopTables filled = tables;
-      const bool annMatched = wasMatched(excluded, "Ann");
+      const bool annMatched = excluded.wasMatched("Ann");
       EXPECT_EQ(offerRecords(zeros, nameMode, excluded, tables), kRecordsPerRead);
       for (int t = 0; t < kRankCategoryCount; ++t) {
         for (int slot = 1; slot <= kTopSlots; ++slot) {
@@ -123,8 +123,8 @@ TEST(HoleTest, ZeroRecordsChangeNoTableAndMatchNoName) {
           EXPECT_EQ(entry(tables[t], slot).value, entry(filled[t], slot).value);
         }
       }
-      EXPECT_EQ(wasMatched(excluded, "Ann"), annMatched);
-      EXPECT_FALSE(wasMatched(excluded, " "));
+      EXPECT_EQ(excluded.wasMatched("Ann"), annMatched);
+      EXPECT_FALSE(excluded.wasMatched(" "));
     }
   }
 }
