@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <variant>
 
 #include "files/dos_path.h"
@@ -205,7 +207,10 @@ void lookAhead(const InputFile& file, ReadOnce& pass, std::int64_t window) {
 
 }  // namespace
 
-void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> out) {
+namespace {
+
+// Leaves the window before `offset`'s, if any, and looks ahead from it.
+std::int64_t enterWindow(const InputFile& file, ReadOnce& pass, std::int64_t offset) {
   if (!pass.started) adviseSequentialRead(file.fd.get());
   pass.started = true;
   const std::int64_t window = offset / kCacheWindowBytes * kCacheWindowBytes;
@@ -213,13 +218,120 @@ void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std:
     leaveWindow(file, pass);
     lookAhead(file, pass, window);
   }
-  readAt(file, offset, out);
-  const std::int64_t end = std::min(offset + static_cast<std::int64_t>(out.size()), window + kCacheWindowBytes);
+  return window;
+}
+
+void noteRead(ReadOnce& pass, std::int64_t window, std::int64_t offset, size_t size) {
+  const std::int64_t end = std::min(offset + static_cast<std::int64_t>(size), window + kCacheWindowBytes);
   if (pass.readTo <= pass.readFrom) pass.readFrom = offset;
   pass.readTo = end;
 }
 
-void endReadOnce(const InputFile& file, ReadOnce& pass) { leaveWindow(file, pass); }
+ReadOnce::Seeing seeingAsAsked() {
+  const char* asked = std::getenv("QUILLORY_READ_PASS");
+  const std::string_view how = asked == nullptr ? "" : asked;
+  if (how == "pread") return ReadOnce::Seeing::Read;
+  if (how == "mapped") return ReadOnce::Seeing::Mapped;
+  return ReadOnce::Seeing::Measured;
+}
+
+bool wholeWindowCached(const ReadOnce& pass) {
+  const std::vector<std::uint8_t>& cached = pass.windows.front().wasCached;
+  return !cached.empty() && std::find(cached.begin(), cached.end(), 0) == cached.end();
+}
+
+void dropView(ReadOnce& pass) {
+  watchView(nullptr);
+  pass.view = MappedView();
+}
+
+// Whether the page faults since the view was made are more than `most`:
+// the cache holds its bytes in small blocks (a 2 MiB block is mapped at one
+// fault; 4 KiB pages are mapped 16 to a fault, sixteen faults a MiB).
+bool moreFaultsThan(const ReadOnce& pass, std::int64_t most) {
+  const std::int64_t faults = pageFaultsSoFar();
+  return faults < 0 || faults - pass.faultsAtView > most;
+}
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+// A view whose faults showed small blocks is dropped, and the next few
+// windows are read without a try: a file cached in small blocks throughout
+// costs a try every 16 windows, not one each.
+void readInstead(ReadOnce& pass) {
+  dropView(pass);
+  pass.readWindowsLeft = pass.readWindowsAfterNext;
+  pass.readWindowsAfterNext = std::clamp(2 * pass.readWindowsAfterNext, 1, 16);
+}
+
+// Maps the window when the cache holds it whole, and, unless mapping is
+// forced, keeps it only when two looks into its first 2 MiB, 256 KiB apart,
+// take one fault between them: a block of 2 MiB, not pages of 4 KiB.
+void chooseHowToSee(const InputFile& file, ReadOnce& pass, std::int64_t window) {
+  dropView(pass);
+  pass.viewWindow = window;
+  if (pass.seeing == ReadOnce::Seeing::Read || pass.end <= window || !wholeWindowCached(pass)) return;
+  if (pass.seeing == ReadOnce::Seeing::Measured && pass.readWindowsLeft > 0) {
+    --pass.readWindowsLeft;
+    return;
+  }
+  const auto length = static_cast<size_t>(std::min(kCacheWindowBytes, pass.end - window));
+  pass.faultsAtView = pageFaultsSoFar();
+  pass.view = mapForReading(file.fd.get(), window, length);
+  if (pass.view.bytes == nullptr) return;
+  if (!pass.watch) pass.watch.emplace();
+  watchView(&pass.view);
+  if (pass.seeing == ReadOnce::Seeing::Mapped) return;
+  constexpr size_t kLookApart = 256 * 1024;
+  const volatile char* bytes = pass.view.bytes;
+  static_cast<void>(bytes[0]);
+  if (length > kLookApart) static_cast<void>(bytes[kLookApart]);
+  if (moreFaultsThan(pass, 1)) {
+    readInstead(pass);
+  } else {
+    pass.readWindowsAfterNext = 0;
+  }
+}
+
+}  // namespace
+
+void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> out) {
+  const std::int64_t window = enterWindow(file, pass, offset);
+  readAt(file, offset, out);
+  noteRead(pass, window, offset, out.size());
+}
+
+std::span<const char> viewOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> buffer) {
+  if (pass.seeing == ReadOnce::Seeing::Unknown) pass.seeing = seeingAsAsked();
+  const std::int64_t window = enterWindow(file, pass, offset);
+  if (pass.viewWindow != window) chooseHowToSee(file, pass, window);
+  const std::int64_t seen = offset - window;
+  // A mapped window is looked at again each MiB: the cache may hold its
+  // first MiBs in large blocks and the rest in small ones.
+  if (pass.view.bytes != nullptr && pass.seeing == ReadOnce::Seeing::Measured && seen > 0 && seen % kMiB == 0 &&
+      moreFaultsThan(pass, 2 + 2 * (seen / kMiB))) {
+    readInstead(pass);
+  }
+  if (pass.view.bytes != nullptr && seen + static_cast<std::int64_t>(buffer.size()) <= static_cast<std::int64_t>(pass.view.length)) {
+    noteRead(pass, window, offset, buffer.size());
+    return {pass.view.bytes + seen, buffer.size()};
+  }
+  readAt(file, offset, buffer);
+  noteRead(pass, window, offset, buffer.size());
+  return buffer;
+}
+
+void endOfView(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> buffer) {
+  if (!takeBusError()) return;
+  pass.seeing = ReadOnce::Seeing::Read;
+  dropView(pass);
+  readAt(file, offset, buffer);
+}
+
+void endReadOnce(const InputFile& file, ReadOnce& pass) {
+  leaveWindow(file, pass);
+  dropView(pass);
+  pass.watch.reset();
+}
 
 Hole nextHole(const InputFile& file, std::int64_t offset, std::int64_t length) {
   Hole hole;

@@ -11,6 +11,7 @@
 #include "files/dos_path.h"
 #include "files/file_descriptor.h"
 #include "files/file_io.h"
+#include "files/mapped_view.h"
 
 namespace quillory {
 
@@ -51,11 +52,37 @@ struct ReadOnce {
   bool started = false;
   // Where the pass ends, when it knows: no window past it is looked at.
   std::int64_t end = 0;
+
+  // How viewOnceAt() sees a window the page cache holds whole: read into the
+  // caller's buffer, or mapped where that costs less, which is measured as
+  // the pass goes (Measured). For measuring, QUILLORY_READ_PASS=pread or
+  // =mapped in the environment forces either.
+  enum class Seeing { Unknown, Measured, Read, Mapped };
+  Seeing seeing = Seeing::Unknown;  // looked up at the pass's first view
+  std::int64_t viewWindow = -1;     // the window how to see was chosen for
+  MappedView view;                  // that window, while it is seen mapped
+  std::int64_t faultsAtView = 0;    // the page faults taken when it was mapped
+  int readWindowsLeft = 0;          // windows read before mapping is tried again
+  int readWindowsAfterNext = 0;     // how many the next try that fails adds: 1, 2, 4 to 16
+  std::optional<BusErrorWatch> watch;  // from the first view on
 };
 // readAt() within such a pass; the reads come in the file's order. A
 // window's pages are dropped once the pass has left it (the cache keeps a
 // file's pages in blocks of up to a few MiB, which go only whole).
 void readOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> out);
+// The same, but the bytes may be seen where the page cache holds them
+// instead of read into `buffer`: a view of `buffer.size()` bytes at
+// `offset`, valid until the pass's next call. A mapped view is chosen, a
+// window at a time, where its page faults show the cache holds the file in
+// large blocks (2 MiB, mapped at one fault each); where it holds small ones
+// (4 KiB pages, 16 to a fault), reading is cheaper, and so are a window not
+// cached whole, a shrunken file and Windows.
+std::span<const char> viewOnceAt(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> buffer);
+// After the bytes of that view were looked at: when the file shrank under a
+// mapped view meanwhile, they read as zeros past its new end; the same bytes
+// are then read again, so that a read error fails the pass as it would have,
+// and the pass reads from then on.
+void endOfView(const InputFile& file, ReadOnce& pass, std::int64_t offset, std::span<char> buffer);
 // The end of the pass: the last window's pages go too.
 void endReadOnce(const InputFile& file, ReadOnce& pass);
 // Fills `out` with the bytes at `offset`; bytes beyond the current end of the

@@ -331,9 +331,11 @@ void scanRecords(const UserFile& users, std::string_view nameMode, ExcludedNames
       continue;
     }
     const auto count = static_cast<size_t>(std::min<std::int64_t>(kRecordsPerRead, users.recordCount - first));
-    const std::span<char> chunk(readBuffer, count * kUserRecordSize);
-    readOnceAt(users.file, pass, first * static_cast<std::int64_t>(kUserRecordSize), chunk);
+    const std::span<char> buffer(readBuffer, count * kUserRecordSize);
+    const std::int64_t at = first * static_cast<std::int64_t>(kUserRecordSize);
+    const std::span<const char> chunk = viewOnceAt(users.file, pass, at, buffer);
     const size_t offered = offerRecords({chunk.data(), chunk.size()}, nameMode, excluded, tables);
+    endOfView(users.file, pass, at, buffer);
     advance(frames, offered);
     if (offered < count) {
       const std::int64_t number = first + static_cast<std::int64_t>(offered) + 1;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "base/run_failure.h"
@@ -211,6 +212,121 @@ TEST(ScanRecordsTest, MatchesAPlainPassOnBoardsOfFewValues) {
   EXPECT_EQ(boards, 300);
 }
 
+#ifndef _WIN32
+// The tables of a pass over `users` made as QUILLORY_READ_PASS asks (mapped,
+// pread or measured), with `change` made to the file after the pass has
+// stepped through `after` records, written as text; run in a child ended
+// after 20 s, so that a bus error or a hang fails the test alone.
+struct ChangedPass {
+  int status = -1;  // the child's exit status, or 128 and its signal
+  std::string tables;
+};
+ChangedPass passWithChange(const std::string& users, const std::string& readPass, std::uint64_t after,
+                           const std::function<void(const std::string&)>& change) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    close(fds[0]);
+    setenv("QUILLORY_READ_PASS", readPass.c_str(), 1);
+    const UserFile file = openUserFile(openForReading({users}, "the user file"));
+    struct Hook {
+      std::uint64_t after;
+      const std::function<void(const std::string&)>* change;
+      const std::string* users;
+      bool done = false;
+    } hook{after, &change, &users};
+    FrameSink frames;
+    frames.context = &hook;
+    frames.check = [](FrameSink& sink) {
+      Hook& h = *static_cast<Hook*>(sink.context);
+      if (!h.done && sink.records >= h.after) (*h.change)(*h.users);
+      h.done = h.done || sink.records >= h.after;
+    };
+    TopTables tables;
+    ExcludedNames none;
+    scanRecords(file, "", none, tables, frames);
+    std::string text;
+    for (const TopTable& table : tables) {
+      for (int slot = 1; slot <= kTopSlots; ++slot) {
+        text += std::string(entry(table, slot).name) + " " + std::to_string(entry(table, slot).value) + "\n";
+      }
+    }
+    _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
+  }
+  close(fds[1]);
+  ChangedPass result;
+  char bytes[4096];
+  for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) result.tables.append(bytes, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return result;
+}
+#endif
+
+// A file cut short or grown under a running pass, in its first window of
+// 8 MiB and later: seen mapped (a bus error past the new end, caught), it
+// gives the tables the read pass gives, zeros where the file has gone and
+// new bytes where it came back.
+TEST(ScanRecordsTest, FileChangedUnderTheMappedPassReadsAsTheReadPassDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads the user file without a mapping";
+#else
+  ScratchDir dir;
+  const auto usersOf = [](int count, const std::string& name, int base) {
+    UserFileBuilder users;
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t v = base + (i * 7919) % 100000;
+      users.addRecord(name + " " + std::to_string(i), "", {v % 30000, v, v + 1, v + 2, v + 3, v + 4});
+    }
+    return users.bytes;
+  };
+  const auto cutTo = [](std::int64_t size) {
+    return [size](const std::string& users) { std::filesystem::resize_file(users, static_cast<std::uintmax_t>(size)); };
+  };
+  const std::string later = usersOf(300, "New", 200000);
+  const struct {
+    std::string label;
+    int records;
+    std::uint64_t after;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"cut in the first window", 600, 128, cutTo(150 * 1024 + 420)},
+      {"cut at a page", 600, 256, cutTo(300 * 1024)},
+      {"cut in a later window", 9000, 8320, cutTo(8400 * 1024 + 100)},
+      {"cut to nothing", 9000, 8192, cutTo(0)},
+      {"grown", 600, 128, [](const std::string& users) {
+         std::FILE* f = std::fopen(users.c_str(), "ab");
+         std::fwrite(std::string(200 * 1024, 'g').data(), 1, 200 * 1024, f);
+         std::fclose(f);
+       }},
+      {"cut and grown with new bytes", 600, 128, [&later](const std::string& users) {
+         std::filesystem::resize_file(users, 150 * 1024);
+         std::FILE* f = std::fopen(users.c_str(), "ab");
+         std::fwrite(later.data(), 1, later.size(), f);
+         std::fclose(f);
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string original = usersOf(c.records, "Old", 0);
+    std::map<std::string, ChangedPass> passes;
+    for (const std::string readPass : {"pread", "mapped", "measured"}) {
+      writeFile(dir.file("users.dat"), original);
+      passes[readPass] = passWithChange(dir.file("users.dat"), readPass, c.after, c.change);
+      EXPECT_EQ(passes[readPass].status, 0) << c.label << ", " << readPass;
+    }
+    EXPECT_EQ(passes["mapped"].tables, passes["pread"].tables) << c.label;
+    EXPECT_EQ(passes["measured"].tables, passes["pread"].tables) << c.label;
+    EXPECT_EQ(passes["pread"].tables.find("New ") != std::string::npos, c.label == "cut and grown with new bytes")
+        << c.label;
+  }
+#endif
+}
+
 TEST(ScanRecordsTest, UserFileMustBeARegularFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a FIFO and /dev/null";
@@ -280,6 +396,85 @@ TEST_F(UserFileRunTest, EveryCounterFeedsItsOwnColumn) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(bulletin(), expectedBulletin({}, {{whole("Ann", 1), whole("Ann", 2), whole("Ann", 3)}},
                                          {{whole("Ann", 4), {"Ann", "  12.3"}, {"Ann", "   0.1"}}}));
+}
+
+// A board's bulletin is the same byte for byte whichever way the pass sees
+// its user file (QUILLORY_READ_PASS: read, mapped, or chosen by measuring),
+// on boards of every shape, and whichever blocks the page cache holds the
+// file in: written 4 KiB at a time, as a board writes it, and then dropped
+// from the cache and read back whole, which the kernel may cache in 2 MiB.
+TEST_F(UserFileRunTest, EveryWayOfSeeingTheFileWritesTheSameBulletin) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads the user file without a mapping";
+#else
+  std::mt19937 random(1994);
+  constexpr int kRecords = 20000;  // three windows of 8 MiB
+  const auto any = [&](int) { return static_cast<std::int32_t>(random() % 100000); };
+  const auto rising = [](int i) { return i + 1; };
+  const auto pastFloat = [](int) { return (1 << 24) + 1; };
+  const auto few = [&](int) { return static_cast<std::int32_t>(1 + random() % 3); };
+  const struct {
+    std::string label;
+    std::function<std::int32_t(int)> value;
+    std::string nameMode;
+    std::vector<std::string> excluded;
+  } boards[] = {
+      {"random", any, "", {}},
+      {"rising", rising, "", {}},
+      {"past a float", pastFloat, "", {}},
+      {"ties", few, "", {}},
+      {"aliases alike, names left out", any, "ALIAS", {"Zero Cool 17", "Guest", "New User Account", "zero cool 19999"}},
+  };
+  for (const auto& b : boards) {
+    UserFileBuilder users;
+    for (int i = 0; i < kRecords; ++i) {
+      users.addRecord("User " + std::to_string(i), "Zero Cool " + std::to_string(i),
+                      {static_cast<std::int32_t>(i % 30000), b.value(i), b.value(i), b.value(i), b.value(i), b.value(i)});
+    }
+    std::vector<std::string> config = {"BBS", "TOP15.BBS", b.nameMode, "@X09", "@X0E", "@X0B", "@X0A"};
+    for (const std::string& name : b.excluded) config.push_back("EXCLUDE " + name);
+    board.writeConfig(config);
+    board.writeUsers("");
+    const std::string path = board.usersFile();
+    {
+      const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      for (size_t at = 0; at < users.bytes.size(); at += 4096) {
+        ASSERT_EQ(write(fd, users.bytes.data() + at, 4096), 4096);
+      }
+      ASSERT_EQ(fsync(fd), 0);
+      close(fd);
+    }
+    const auto runAs = [&](const std::string& readPass) {
+      RunOptions options;
+      options.environment = {"QUILLORY_READ_PASS=" + readPass};
+      options.timeoutSeconds = 60;
+      RunResult result = runQuillory(board.dir.path.string(), {}, options);
+      result.out += "\n" + readFile(board.bulletinFile());
+      return result;
+    };
+    const RunResult read = runAs("pread");
+    EXPECT_EQ(read.status, 0) << b.label << ": " << read.err;
+    for (const bool readBack : {false, true}) {
+      if (readBack) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        std::string part(1 << 20, '\0');
+        while (::read(fd, part.data(), part.size()) > 0) {
+        }
+        close(fd);
+      }
+      for (const std::string readPass : {"mapped", "measured", ""}) {
+        const RunResult seen = runAs(readPass);
+        const std::string label = b.label + (readBack ? ", read back" : ", as written") + ", " + readPass;
+        EXPECT_EQ(seen.status, read.status) << label;
+        EXPECT_EQ(seen.out, read.out) << label;
+        EXPECT_EQ(seen.err, read.err) << label;
+      }
+    }
+  }
+#endif
 }
 
 TEST_F(UserFileRunTest, MissingUserFileIsReportedAndNothingIsWritten) {
