@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <optional>
 #include <string>
 
 #include "testing/file_calls.h"
@@ -66,42 +67,54 @@ TEST(MappedViewTest, ReadingAWatchedViewPastTheFileEndGivesZeros) {
             0);
 }
 
-// Any other bus error ends the process as it would have: a fault outside
-// the view watched, one sent by kill(), and, once the watch is gone, one in
-// the view that was watched.
-TEST(MappedViewTest, OtherBusErrorsEndTheProcessAsBefore) {
+// Any other bus error ends the process as it would have without the watch
+// (by the signal, or by a sanitizer's report): a fault outside the view
+// watched, one sent by kill(), and, once the watch is gone, one in the view
+// that was watched.
+TEST(MappedViewTest, OtherBusErrorsEndTheProcessAsWithoutTheWatch) {
   ScratchDir dir;
-  const int bySignal = 128 + SIGBUS;
-  EXPECT_EQ(endOfChild(
-                [](const std::string& d) {
-                  int fd;
-                  const MappedView other = viewOfAFileCutShort(d, fd);
-                  const MappedView watched = mapForReading(fd, 0, static_cast<size_t>(kPage));
-                  BusErrorWatch watch;
-                  watchView(&watched);
-                  static_cast<void>(static_cast<const volatile char*>(other.bytes)[2 * kPage]);
-                },
-                dir.path.string()),
-            bySignal);
-  EXPECT_EQ(endOfChild(
-                [](const std::string& d) {
-                  int fd;
-                  const MappedView view = viewOfAFileCutShort(d, fd);
-                  BusErrorWatch watch;
-                  watchView(&view);
-                  kill(getpid(), SIGBUS);
-                },
-                dir.path.string()),
-            bySignal);
-  EXPECT_EQ(endOfChild(
-                [](const std::string& d) {
-                  int fd;
-                  const MappedView view = viewOfAFileCutShort(d, fd);
-                  { BusErrorWatch watch; watchView(&view); }
-                  static_cast<void>(static_cast<const volatile char*>(view.bytes)[2 * kPage]);
-                },
-                dir.path.string()),
-            bySignal);
+  static bool watching = false;
+  const struct {
+    std::string label;
+    void (*body)(const std::string& dir);
+  } cases[] = {
+      {"a fault outside the view",
+       [](const std::string& d) {
+         int fd;
+         const MappedView other = viewOfAFileCutShort(d, fd);
+         const MappedView watched = mapForReading(fd, 0, static_cast<size_t>(kPage));
+         std::optional<BusErrorWatch> watch;
+         if (watching) watch.emplace();
+         watchView(&watched);
+         static_cast<void>(static_cast<const volatile char*>(other.bytes)[2 * kPage]);
+       }},
+      {"a bus error sent",
+       [](const std::string& d) {
+         int fd;
+         const MappedView view = viewOfAFileCutShort(d, fd);
+         std::optional<BusErrorWatch> watch;
+         if (watching) watch.emplace();
+         watchView(&view);
+         kill(getpid(), SIGBUS);
+       }},
+      {"a fault after the watch",
+       [](const std::string& d) {
+         int fd;
+         const MappedView view = viewOfAFileCutShort(d, fd);
+         if (watching) {
+           BusErrorWatch watch;
+           watchView(&view);
+         }
+         static_cast<void>(static_cast<const volatile char*>(view.bytes)[2 * kPage]);
+       }},
+  };
+  for (const auto& c : cases) {
+    watching = false;
+    const int without = endOfChild(c.body, dir.path.string());
+    watching = true;
+    EXPECT_EQ(endOfChild(c.body, dir.path.string()), without) << c.label;
+    EXPECT_NE(without, 0) << c.label;
+  }
 }
 
 // A handler there was before the watch gets the bus errors that are not the

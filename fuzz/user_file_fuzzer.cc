@@ -7,14 +7,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/run_failure.h"
+#include "files/input_file.h"
 #include "testing/plain_pass.h"
 #include "userfile/user_file.h"
 
 namespace {
+
+// The file the whole pass reads, in a folder of its own made once (in
+// memory where /dev/shm is) and removed at the exit; empty where none could
+// be made. Never destroyed, so that the exit's removal can still name it.
+const std::string& usersFile() {
+  static const std::string* const path = [] {
+    std::string folder = std::filesystem::exists("/dev/shm") ? "/dev/shm/quillory-fuzz-XXXXXX" : "/tmp/quillory-fuzz-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return new std::string();
+    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(usersFile()).parent_path()); });
+    return new std::string(folder + "/users.dat");
+  }();
+  return *path;
+}
 
 // Eight bytes a record: a name of 64 and six counters of 16 values, around
 // the tables' bars and a float's precision.
@@ -60,17 +77,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  const testing::PlainPass plain = testing::plainPass(records, nameMode, names);
+  const auto sameAsPlain = [&plain](const TopTables& tables) {
+    for (size_t t = 0; t < tables.size(); ++t) {
+      for (int slot = 1; slot <= kTopSlots; ++slot) {
+        const TopEntry e = entry(tables[t], slot);
+        const auto& want = plain.tables[t].slots[static_cast<size_t>(slot - 1)];
+        if (e.value != want.first || e.name != want.second) return false;
+      }
+    }
+    return true;
+  };
   TopTables tables;
   ExcludedNames excluded(names);
   const size_t offered = offerRecords(records, nameMode, excluded, tables);
-  const testing::PlainPass plain = testing::plainPass(records, nameMode, names);
-  if (offered != plain.read) std::abort();
-  for (size_t t = 0; t < tables.size(); ++t) {
-    for (int slot = 1; slot <= kTopSlots; ++slot) {
-      const TopEntry e = entry(tables[t], slot);
-      const auto& want = plain.tables[t].slots[static_cast<size_t>(slot - 1)];
-      if (e.value != want.first || e.name != want.second) std::abort();
+  if (offered != plain.read || !sameAsPlain(tables)) std::abort();
+  // The whole pass over the same records in a file, read and mapped.
+  const std::string& users = usersFile();
+  if (users.empty()) return 0;
+  std::FILE* file = std::fopen(users.c_str(), "wb");
+  if (file == nullptr || std::fwrite(records.data(), 1, records.size(), file) != records.size() || std::fclose(file) != 0) {
+    std::abort();
+  }
+  for (const char* readPass : {"pread", "mapped"}) {
+    setenv("QUILLORY_READ_PASS", readPass, 1);
+    TopTables passed;
+    ExcludedNames left(names);
+    FrameSink frames;
+    try {
+      scanRecords(openUserFile(openForReading({users}, "the user file")), nameMode, left, passed, frames);
+      if (frames.records != plain.read) std::abort();
+    } catch (const RunFailure&) {
+      // A record without a NUL ends the pass, where the plain one stops.
+      if (plain.read >= records.size() / kUserRecordSize) std::abort();
     }
+    if (!sameAsPlain(passed)) std::abort();
   }
   return 0;
 }
