@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/board.h"
 #include "testing/file_calls.h"
 #include "testing/scratch_dir.h"
 
@@ -50,6 +51,7 @@ MappedView viewOfAFileCutShort(const std::string& dir, int& fd) {
 // Past the new end, a watched view reads zeros from the page that faulted
 // on; the bytes before it are still the file's, and the fault is noted once.
 TEST(MappedViewTest, ReadingAWatchedViewPastTheFileEndGivesZeros) {
+  if (!testing::busErrorsNameTheirPage()) GTEST_SKIP() << "this emulator reports a bus error at another page";
   ScratchDir dir;
   EXPECT_EQ(endOfChild(
                 [](const std::string& d) {

@@ -84,6 +84,12 @@ bool canLendUserDatabase();
 RunResult runWithUserDatabase(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
                               const UserDatabase& database);
 
+// Whether a bus error from reading a file mapping past the file's end is
+// reported to the program at the page that faulted, as the kernel does;
+// qemu-arm reports the page after it, and the mapped pass then reads zeros
+// over the whole window.
+bool busErrorsNameTheirPage();
+
 // Only root can give files to another user.
 bool canChangeOwners();
 // And run a program as another user, when that user can reach the binaries.

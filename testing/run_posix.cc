@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,6 +222,34 @@ const UnusedIds& unusedIds() {
     return found;
   }();
   return ids;
+}
+
+bool busErrorsNameTheirPage() {
+  static const bool named = [] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      static char* mapped = nullptr;
+      const long page = sysconf(_SC_PAGESIZE);
+      char path[] = "/tmp/quillory-bus-XXXXXX";
+      const int fd = mkstemp(path);
+      if (fd < 0 || ftruncate(fd, 3 * page) != 0) _exit(2);
+      mapped = static_cast<char*>(mmap(nullptr, static_cast<size_t>(3 * page), PROT_READ, MAP_SHARED, fd, 0));
+      unlink(path);
+      if (mapped == MAP_FAILED || ftruncate(fd, page) != 0) _exit(2);
+      struct sigaction action {};
+      action.sa_flags = SA_SIGINFO;
+      action.sa_sigaction = [](int, siginfo_t* info, void*) {
+        _exit(static_cast<char*>(info->si_addr) == mapped + sysconf(_SC_PAGESIZE) + 8 ? 0 : 1);
+      };
+      sigaction(SIGBUS, &action, nullptr);
+      static_cast<void>(static_cast<const volatile char*>(mapped)[page + 8]);
+      _exit(3);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return named;
 }
 
 bool canLendUserDatabase() {
