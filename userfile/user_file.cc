@@ -105,7 +105,7 @@ struct Candidates {
 // Up to 15 offers of a block, highest value first: filled from the block's
 // end, so each offer taken is earlier than every one held. Equal values are
 // kept in the order they came (the latest first), so that ties cost no
-// moves; inOrder() then puts the earliest of each first, as the table does.
+// moves; putInOrder() then puts the earliest of each first, as the table does.
 // Once full, an offer equal to the least is not taken, and the least's
 // offers are chosen again from the block when some of them were left out.
 struct BlockTop {
