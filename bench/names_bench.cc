@@ -45,7 +45,7 @@ std::vector<std::string> namesOf(size_t count, bool crowded) {
   std::vector<std::string> names;
   for (std::uint64_t i = 0; names.size() < count; ++i) {
     std::string name = std::to_string(i);
-    if (!crowded || ((quillory::prefixKeyOf(name) * kFixed) >> (64 - slotBits)) < kCluster) names.push_back(name);
+    if (!crowded || ((quillory::ExcludedNames::prefixKeyOf(name) * kFixed) >> (64 - slotBits)) < kCluster) names.push_back(name);
   }
   return names;
 }
