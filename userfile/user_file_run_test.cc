@@ -247,8 +247,12 @@ ChangedPass passWithChange(const std::string& users, const std::string& readPass
     };
     TopTables tables;
     ExcludedNames none;
-    scanRecords(file, "", none, tables, frames);
     std::string text;
+    try {
+      scanRecords(file, "", none, tables, frames);
+    } catch (const RunFailure& failure) {
+      text = std::string("failed: ") + failure.what() + "\n";
+    }
     for (const TopTable& table : tables) {
       for (int slot = 1; slot <= kTopSlots; ++slot) {
         text += std::string(entry(table, slot).name) + " " + std::to_string(entry(table, slot).value) + "\n";
@@ -311,6 +315,13 @@ TEST(ScanRecordsTest, FileChangedUnderTheMappedPassReadsAsTheReadPassDoes) {
          std::fwrite(later.data(), 1, later.size(), f);
          std::fclose(f);
        }},
+      {"cut and grown with a name without its NUL", 600, 128, [](const std::string& users) {
+         std::filesystem::resize_file(users, 150 * 1024);
+         std::FILE* f = std::fopen(users.c_str(), "ab");
+         const std::string unended = UserFileBuilder().addRecord(std::string(61, 'X'), "", {}).bytes;
+         for (int i = 0; i < 300; ++i) std::fwrite(unended.data(), 1, unended.size(), f);
+         std::fclose(f);
+       }},
   };
   // Where an emulator reports a bus error at the wrong page, a window cut
   // short reads as zeros whole: only the file that grows is compared.
@@ -329,6 +340,10 @@ TEST(ScanRecordsTest, FileChangedUnderTheMappedPassReadsAsTheReadPassDoes) {
     EXPECT_EQ(passes["measured"].tables, passes["pread"].tables) << c.label;
     EXPECT_EQ(passes["pread"].tables.find("New ") != std::string::npos, c.label == "cut and grown with new bytes")
         << c.label;
+    EXPECT_EQ(passes["pread"].tables.find("record 151, at byte 153600, has no NUL ending its full name") !=
+                  std::string::npos,
+              c.label == "cut and grown with a name without its NUL")
+        << c.label << ": " << passes["pread"].tables;
   }
 #endif
 }
@@ -426,6 +441,10 @@ TEST_F(UserFileRunTest, EveryWayOfSeeingTheFileWritesTheSameBulletin) {
     std::vector<std::string> excluded;
   } boards[] = {
       {"random", any, "", {}},
+      {"extremes", [&](int) {
+         const std::int32_t extremes[] = {0, -1, -2147483647 - 1, 2147483647, 2147483646, 16777217, 1};
+         return random() % 4 == 0 ? extremes[random() % 7] : static_cast<std::int32_t>(random() % 1000);
+       }, "", {}},
       {"rising", rising, "", {}},
       {"past a float", pastFloat, "", {}},
       {"ties", few, "", {}},
